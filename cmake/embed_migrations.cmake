@@ -1,0 +1,17 @@
+# Writes a C++ file holding every migrations/NNNN_name.sql, in number order,
+# so the program carries its schema history with it.
+file(GLOB files "${SRC_DIR}/*.sql")
+list(SORT files)
+set(body "#include \"app.hpp\"\n\nnamespace qordel {\n\nconst std::vector<db::Migration>& app_migrations() {\n  static const std::vector<db::Migration> list = {\n")
+foreach(f ${files})
+  get_filename_component(name "${f}" NAME_WE)
+  string(REGEX MATCH "^([0-9]+)_(.*)$" _ "${name}")
+  set(num "${CMAKE_MATCH_1}")
+  set(title "${CMAKE_MATCH_2}")
+  string(REGEX REPLACE "^0+" "" num "${num}")
+  file(READ "${f}" sql)
+  string(APPEND body "      {${num}, \"${title}\", R\"__sql__(${sql})__sql__\"},\n")
+endforeach()
+string(APPEND body "  };\n  return list;\n}\n\n}  // namespace qordel\n")
+file(WRITE "${OUT}.tmp" "${body}")
+configure_file("${OUT}.tmp" "${OUT}" COPYONLY)

@@ -1,0 +1,40 @@
+#include "functions/registry.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include "db/connection.hpp"
+#include "http/form.hpp"
+
+namespace qordel::functions {
+
+void Registry::add(const std::string& name, Function function) {
+  functions_[name] = std::move(function);
+}
+
+const Function* Registry::find(const std::string& name) const {
+  auto it = functions_.find(name);
+  return it == functions_.end() ? nullptr : &it->second;
+}
+
+http::Response Registry::invoke(App& app, const std::string& name, const http::Request& request) const {
+  const Function* f = find(name);
+  if (!f) return http::Response::json(404, {{"error", "Function not found: " + name}});
+  const auto payload = http::parse_json_body(request);
+  if (!payload.is_object()) return http::Response::json(400, {{"error", "The payload must be a JSON object"}});
+  try {
+    Call call{app, request, payload};
+    return http::Response::json(200, (*f)(call));
+  } catch (const http::HttpError&) {
+    throw;
+  } catch (const db::DbError& e) {
+    spdlog::error("[functions.{}] {}", name, e.what());
+    return http::Response::json(e.status >= 400 && e.status < 600 ? e.status : 500,
+                                {{"error", e.what()}, {"code", e.code}});
+  } catch (const std::exception& e) {
+    // The detail stays in the log; callers learn only that it failed.
+    spdlog::error("[functions.{}] {}", name, e.what());
+    return http::Response::json(500, {{"error", "Internal server error in " + name}});
+  }
+}
+
+}  // namespace qordel::functions

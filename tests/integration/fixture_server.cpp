@@ -1,0 +1,72 @@
+// The real server plus what the integration tests need to reach the data
+// layer over HTTP: a table of their own and functions that run the entity
+// operations on it. Never part of the shipped program.
+#include <atomic>
+#include <stdexcept>
+
+#include "app.hpp"
+#include "db/entities.hpp"
+
+namespace {
+
+using qordel::db::json;
+
+const std::vector<qordel::db::Migration> kFixtureMigrations = {
+    {9001, "test_notes", R"(
+CREATE TABLE test_notes (
+  id TEXT PRIMARY KEY,
+  code TEXT UNIQUE,
+  title TEXT,
+  qty INTEGER,
+  price REAL,
+  active BOOLEAN,
+  status TEXT,
+  branch_id TEXT,
+  tags JSON,
+  meta JSON,
+  due_at TIMESTAMP,
+  created_at TIMESTAMP NOT NULL,
+  updated_at TIMESTAMP NOT NULL
+);
+)"},
+};
+
+std::atomic<int> cached_loads{0};
+
+json run_entity_op(qordel::App& app, const json& p) {
+  qordel::db::Entities notes(app.db(), p.value("table", "test_notes"));
+  const std::string op = p.value("op", "");
+  const std::string sort = p.value("sort", std::string(qordel::db::kDefaultSort));
+  const long limit = p.value("limit", qordel::db::kDefaultLimit);
+  if (op == "list") return notes.list(sort, limit);
+  if (op == "filter") return notes.filter(p.value("where", json::object()), sort, limit);
+  if (op == "get") return notes.get(p.value("id", ""));
+  if (op == "create") return notes.create(p.value("payload", json::object()));
+  if (op == "update") return notes.update(p.value("id", ""), p.value("payload", json::object()));
+  if (op == "delete") return notes.remove(p.value("id", ""));
+  if (op == "bulkCreate") return notes.bulk_create(p.value("payloads", json::array()));
+  throw std::invalid_argument("unknown op " + op);
+}
+
+void setup(qordel::App& app) {
+  auto& f = app.functions();
+  f.add("test.entity", [](qordel::functions::Call& c) { return run_entity_op(c.app, c.payload); });
+  f.add("test.business_failure",
+        [](qordel::functions::Call&) { return json{{"ok", false}, {"error", "Nothing to do"}}; });
+  f.add("test.crash", [](qordel::functions::Call&) -> json {
+    throw std::runtime_error("secret internal detail");
+  });
+  f.add("test.cached_notes", [](qordel::functions::Call& c) {
+    auto rows = c.app.cache().get("test-notes", "test_notes", [&] {
+      ++cached_loads;
+      return json(qordel::db::Entities(c.app.db(), "test_notes").list());
+    });
+    return json{{"rows", rows.size()}, {"loads", cached_loads.load()}};
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return qordel::run_cli(argc, argv, {kFixtureMigrations, setup});
+}
