@@ -28,6 +28,7 @@ CREATE TABLE test_notes (
   created_at TIMESTAMP NOT NULL,
   updated_at TIMESTAMP NOT NULL
 );
+CREATE INDEX test_notes_branch_created ON test_notes (branch_id, created_at);
 )"},
 };
 
