@@ -31,7 +31,8 @@ SUDO=""
 # --- tools (bench only; the project's install script does not carry them) ---
 missing=()
 command -v wrk >/dev/null 2>&1 || missing+=(wrk)
-[ -x /usr/sbin/nginx ] || missing+=(nginx-light)
+# nginx itself: on Debian 12 nginx-light is only a transitional package for it.
+[ -x /usr/sbin/nginx ] || missing+=(nginx)
 for tool in sqlite3 curl jq; do command -v "$tool" >/dev/null 2>&1 || missing+=("$tool"); done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
@@ -182,8 +183,10 @@ done
 # Both must send the very bytes on disk, or the comparison means nothing.
 for port in "$QPORT" "$NPORT"; do
   for f in "$CSS" robots.txt; do
-    curl -sf --max-time 5 "http://127.0.0.1:$port/$f" -o "$WORK/got" && cmp -s "$WORK/got" "$STATIC/$f" ||
-      { echo "127.0.0.1:$port/$f does not serve the file on disk" >&2; exit 1; }
+    if ! { curl -sf --max-time 5 "http://127.0.0.1:$port/$f" -o "$WORK/got" && cmp -s "$WORK/got" "$STATIC/$f"; }; then
+      echo "127.0.0.1:$port/$f does not serve the file on disk" >&2
+      exit 1
+    fi
   done
 done
 
@@ -225,8 +228,8 @@ ratio() { awk -v q="$(rps "$1")" -v n="$(rps "$2")" 'BEGIN { printf "%.2f", (n >
   printf '%-26s %12s %10s %10s %10s %8s\n' run req/s avg p50 p99 errors
   for name in static-css-qordel static-css-nginx static-small-qordel static-small-nginx \
               static-small-close-qordel static-small-close-nginx filtered-list-qordel; do
-    # shellcheck disable=SC2046
-    printf '%-26s %12s %10s %10s %10s %8s\n' "$name" $(field "$name")
+    read -r r avg p50 p99 errors < <(field "$name")
+    printf '%-26s %12s %10s %10s %10s %8s\n' "$name" "$r" "$avg" "$p50" "$p99" "$errors"
   done
   echo
   echo "static throughput, qordel / nginx (same run):"
@@ -235,6 +238,6 @@ ratio() { awk -v q="$(rps "$1")" -v n="$(rps "$2")" 'BEGIN { printf "%.2f", (n >
   echo "  robots.txt, connection per request: $(ratio static-small-close-qordel static-small-close-nginx)"
   echo
   echo "server log: $(grep -c . "$WORK/qordel.log") lines, $(grep -c '\[error\]\|\[warning\]\|\[critical\]' "$WORK/qordel.log" || true) errors/warnings"
-  grep '\[error\]\|\[warning\]\|\[critical\]' "$WORK/qordel.log" | sort | uniq -c | sort -rn | head -5 || true
+  grep '\[error\]\|\[warning\]\|\[critical\]' "$WORK/qordel.log" | cut -d' ' -f3- | sort | uniq -c | sort -rn | head -5 || true
 } | tee "$RESULTS/summary.txt"
 echo "raw output: $RESULTS"
