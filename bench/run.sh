@@ -191,6 +191,8 @@ for port in "$QPORT" "$NPORT"; do
 done
 
 # --- runs ---
+# Anything else busy on the machine skews every figure: record the load.
+LOAD_BEFORE=$(cut -d' ' -f1-3 /proc/loadavg)
 RESULTS=$BENCH/results/$(date -u +%Y%m%dT%H%M%SZ)
 mkdir -p "$RESULTS"
 run() {  # name, then wrk arguments
@@ -224,7 +226,7 @@ ratio() { awk -v q="$(rps "$1")" -v n="$(rps "$2")" 'BEGIN { printf "%.2f", (n >
 
 {
   echo
-  echo "== summary ($(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores, wrk -t$THREADS -c$CONNECTIONS -d$DURATION, $ROWS rows)"
+  echo "== summary ($(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores, wrk -t$THREADS -c$CONNECTIONS -d$DURATION, $ROWS rows, load before: $LOAD_BEFORE)"
   printf '%-26s %12s %10s %10s %10s %8s\n' run req/s avg p50 p99 errors
   for name in static-css-qordel static-css-nginx static-small-qordel static-small-nginx \
               static-small-close-qordel static-small-close-nginx filtered-list-qordel; do

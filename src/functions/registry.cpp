@@ -29,7 +29,7 @@ http::Response Registry::invoke(App& app, const std::string& name, const http::R
   } catch (const db::DbError& e) {
     spdlog::error("[functions.{}] {}", name, e.what());
     return http::Response::json(e.status >= 400 && e.status < 600 ? e.status : 500,
-                                {{"error", e.what()}, {"code", e.code}});
+                                {{"error", e.what()}, {"code", e.code}, {"details", e.details}, {"hint", e.hint}});
   } catch (const std::exception& e) {
     // The detail stays in the log; callers learn only that it failed.
     spdlog::error("[functions.{}] {}", name, e.what());

@@ -1,6 +1,7 @@
 // Filter and sort translation into SQL.
 #include <gtest/gtest.h>
 
+#include "db/entities.hpp"
 #include "db/query.hpp"
 
 using namespace qordel::db;
@@ -112,4 +113,11 @@ TEST(WritablePayload, DropsLegacyAndServerColumns) {
       orders(), {{"status", "x"}, {"created_date", "y"}, {"updated_date", "z"}, {"created_at", "w"}, {"lines", {1}}});
   EXPECT_EQ(out, json({{"status", "x"}, {"lines", "[1]"}}));
   EXPECT_THROW(writable_payload(orders(), {{"bogus", 1}}), DbError);
+}
+
+TEST(EntityTables, EveryEntityHasItsTable) {
+  EXPECT_EQ(ENTITY_TABLES.size(), 28u);
+  EXPECT_EQ(ENTITY_TABLES.at("SalesSKU"), "sales_sku");
+  EXPECT_EQ(ENTITY_TABLES.at("AuditLog"), "audit_log");
+  EXPECT_EQ(ENTITY_TABLES.at("Waste"), "waste");
 }
