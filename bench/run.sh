@@ -55,6 +55,8 @@ fi
 [ -x "$SERVER_BIN" ] || { echo "no server binary at $SERVER_BIN (build first)" >&2; exit 1; }
 CSS=$(jq -r '."vendor/bootstrap.min.css"' "$STATIC/asset-manifest.json")
 [ -f "$STATIC/$CSS" ] || { echo "static files missing under $STATIC" >&2; exit 1; }
+CSS_BYTES=$(stat -c %s "$STATIC/$CSS")
+SMALL_BYTES=$(stat -c %s "$STATIC/robots.txt")
 for port in "$QPORT" "$NPORT"; do
   if curl -s -o /dev/null --max-time 1 "http://127.0.0.1:$port/"; then
     echo "port $port is already in use" >&2
@@ -191,16 +193,31 @@ for port in "$QPORT" "$NPORT"; do
 done
 
 # --- runs ---
-# Anything else busy on the machine skews every figure: record the load.
-LOAD_BEFORE=$(cut -d' ' -f1-3 /proc/loadavg)
 RESULTS=$BENCH/results/$(date -u +%Y%m%dT%H%M%SZ)
 mkdir -p "$RESULTS"
+# Anything else busy on the machine skews a figure, so each run also records
+# the share of CPU that other processes took meanwhile: the machine's
+# user+system time less that of the two servers, wrk and this script.
+machine_ticks() { awk '/^cpu / { print $2 + $3 + $4, $2 + $3 + $4 + $5 + $6 + $7 + $8 + $9 }' /proc/stat; }
+own_ticks() {
+  # shellcheck disable=SC2046
+  for p in $$ "$QPID" "$NPID" $(pgrep -P "$NPID"); do
+    [ -r "/proc/$p/stat" ] && sed 's/.*) //' "/proc/$p/stat"
+  done | awk '{ t += $12 + $13 + $14 + $15 } END { print t + 0 }'
+}
 run() {  # name, then wrk arguments
-  local name=$1
+  local name=$1 busy0 total0 own0 busy1 total1 own1
   shift
   echo
   echo "== $name"
+  read -r busy0 total0 < <(machine_ticks)
+  own0=$(own_ticks)
   wrk -t"$THREADS" -c"$CONNECTIONS" -d"$DURATION" --timeout 5s --latency "$@" | tee "$RESULTS/$name.txt"
+  read -r busy1 total1 < <(machine_ticks)
+  own1=$(own_ticks)
+  awk -v b=$((busy1 - busy0)) -v o=$((own1 - own0)) -v t=$((total1 - total0)) \
+    'BEGIN { x = t > 0 ? 100 * (b - o) / t : 0; printf "other CPU: %.0f%%\n", x < 0 ? 0 : x }' |
+    tee -a "$RESULTS/$name.txt"
 }
 run static-css-qordel "http://127.0.0.1:$QPORT/$CSS"
 run static-css-nginx "http://127.0.0.1:$NPORT/$CSS"
@@ -211,7 +228,7 @@ run static-small-close-nginx -H 'Connection: close' "http://127.0.0.1:$NPORT/rob
 run filtered-list-qordel -s "$BENCH/filtered_list.lua" "http://127.0.0.1:$QPORT/functions/v1/test.entity"
 
 # --- summary ---
-field() {  # name -> "req/s avg p50 p99 errors"
+field() {  # name -> "req/s avg p50 p99 errors other-cpu%"
   awk '
     /^    Latency/ && avg == "" { avg = $2 }
     /^ +50%/ { p50 = $2 }
@@ -219,25 +236,27 @@ field() {  # name -> "req/s avg p50 p99 errors"
     /^Requests\/sec:/ { rps = $2 }
     /Non-2xx/ { bad += $NF }
     /Socket errors/ { gsub(/,/, ""); bad += $4 + $6 + $8 + $10 }
-    END { printf "%s %s %s %s %d\n", rps, avg, p50, p99, bad }' "$RESULTS/$1.txt"
+    /^other CPU:/ { other = $3 }
+    END { printf "%s %s %s %s %d %s\n", rps, avg, p50, p99, bad, other }' "$RESULTS/$1.txt"
 }
 rps() { field "$1" | cut -d' ' -f1; }
 ratio() { awk -v q="$(rps "$1")" -v n="$(rps "$2")" 'BEGIN { printf "%.2f", (n > 0 ? q / n : 0) }'; }
 
 {
   echo
-  echo "== summary ($(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores, wrk -t$THREADS -c$CONNECTIONS -d$DURATION, $ROWS rows, load before: $LOAD_BEFORE)"
-  printf '%-26s %12s %10s %10s %10s %8s\n' run req/s avg p50 p99 errors
+  echo "== summary ($(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores, wrk -t$THREADS -c$CONNECTIONS -d$DURATION, $ROWS rows)"
+  printf '%-26s %12s %10s %10s %10s %8s %10s\n' run req/s avg p50 p99 errors "other CPU"
   for name in static-css-qordel static-css-nginx static-small-qordel static-small-nginx \
               static-small-close-qordel static-small-close-nginx filtered-list-qordel; do
-    read -r r avg p50 p99 errors < <(field "$name")
-    printf '%-26s %12s %10s %10s %10s %8s\n' "$name" "$r" "$avg" "$p50" "$p99" "$errors"
+    read -r r avg p50 p99 errors other < <(field "$name")
+    printf '%-26s %12s %10s %10s %10s %8s %10s\n' "$name" "$r" "$avg" "$p50" "$p99" "$errors" "$other"
   done
+  echo "(other CPU: share taken by processes outside this bench; above ~10% a figure is not comparable)"
   echo
   echo "static throughput, qordel / nginx (same run):"
-  echo "  $CSS, keep-alive:      $(ratio static-css-qordel static-css-nginx)"
-  echo "  robots.txt, keep-alive:          $(ratio static-small-qordel static-small-nginx)"
-  echo "  robots.txt, connection per request: $(ratio static-small-close-qordel static-small-close-nginx)"
+  printf '  %-48s %s\n' "$CSS (${CSS_BYTES} B), keep-alive" "$(ratio static-css-qordel static-css-nginx)" \
+    "robots.txt (${SMALL_BYTES} B), keep-alive" "$(ratio static-small-qordel static-small-nginx)" \
+    "robots.txt, a connection per request" "$(ratio static-small-close-qordel static-small-close-nginx)"
   echo
   echo "server log: $(grep -c . "$WORK/qordel.log") lines, $(grep -c '\[error\]\|\[warning\]\|\[critical\]' "$WORK/qordel.log" || true) errors/warnings"
   grep '\[error\]\|\[warning\]\|\[critical\]' "$WORK/qordel.log" | cut -d' ' -f3- | sort | uniq -c | sort -rn | head -5 || true

@@ -1,8 +1,16 @@
 #include "app.hpp"
 
+#include <iostream>
+
 #include <spdlog/spdlog.h>
 
+#include "core/permissions.hpp"
+#include "db/entities.hpp"
 #include "http/form.hpp"
+#include "pages/sign_in.hpp"
+#include "services/auth.hpp"
+#include "services/invitations.hpp"
+#include "web/guard.hpp"
 #include "web/realtime.hpp"
 
 namespace qordel {
@@ -22,6 +30,9 @@ App::App(Settings settings) : settings_(std::move(settings)) {
   storage_ = std::make_unique<storage::Storage>(settings_.storage_dir,
                                                 settings_.upload_limit_mb * 1024 * 1024);
   static_files_ = std::make_unique<http::StaticFiles>(settings_.static_dir);
+  assets_.load(settings_.static_dir);
+  while (!settings_.public_url.empty() && settings_.public_url.back() == '/') settings_.public_url.pop_back();
+  base_url_ = settings_.public_url.empty() ? "http://" + settings_.listen : settings_.public_url;
 }
 
 App::~App() = default;
@@ -36,16 +47,47 @@ void App::open_database(const std::vector<db::Migration>& extra_migrations) {
   db_->migrate(migrations);
   db_->start_change_relay();
   cache_ = std::make_unique<db::QueryCache>(*db_);
+  mailer_ = std::make_unique<mail::Mailer>(*db_, settings_.smtp);
+}
+
+void App::ensure_first_admin() {
+  if (services::auth::any_account(*db_)) return;
+  const std::string password = services::auth::generated_password();
+  db_->write([&](db::Tx& tx) {
+    services::auth::create_account(tx, settings_.admin_email, password,
+                                   {{"role", "admin"}, {"app_role", "super_admin"}, {"full_name", "Administrator"}});
+  });
+  // Shown once, on the console of whoever started the server.
+  std::cout << "\n  First start: an administrator account was created.\n"
+            << "    Email:    " << settings_.admin_email << "\n"
+            << "    Password: " << password << "\n"
+            << "  Sign in and keep this password safe; it is not shown again.\n\n"
+            << std::flush;
 }
 
 void App::install_routes() {
   router_.get("/healthz", [](http::Request&) { return http::Response::json(200, {{"ok", true}}); });
 
-  router_.post("/functions/v1/:name", [this](http::Request& req) {
-    return functions_.invoke(*this, req.param("name"), req);
-  });
+  pages::install_sign_in(*this);
+  pages::install_home(*this);
 
-  router_.post("/storage/v1/object/:bucket", [this](http::Request& req) {
+  router_.post("/functions/v1/:name", web::action(*this, [this](http::Request& req, web::Caller& caller) {
+    return functions_.invoke(*this, req.param("name"), req, caller.user);
+  }));
+  functions_.add(
+      "inviteUser",
+      [](functions::Call& c) {
+        return services::inviteUser(c.app, c.payload.value("email", ""), c.payload.value("role", ""));
+      },
+      core::isAdmin);
+  functions_.add(
+      "mailOutbox",
+      [](functions::Call& c) {
+        return db::json(db::Entities(c.app.db(), "mail_outbox").list("-created_at", 50));
+      },
+      core::isAdmin);
+
+  router_.post("/storage/v1/object/:bucket", web::action(*this, [this](http::Request& req, web::Caller&) {
     const auto type = req.header("Content-Type");
     if (type.rfind("multipart/form-data", 0) != 0)
       throw http::HttpError(415, "Send the file as multipart/form-data");
@@ -62,7 +104,7 @@ void App::install_routes() {
     if (!has_file) throw http::HttpError(400, "UploadFile: no file provided");
     auto stored = storage_->upload(req.param("bucket"), folder, filename, data);
     return http::Response::json(200, {{"file_url", stored.file_url}, {"path", stored.path}});
-  });
+  }));
 
   router_.get("/storage/v1/object/public/:bucket/*path", [this](http::Request& req) {
     auto found = storage_->read(req.param("bucket"), req.param("path"));
@@ -70,8 +112,9 @@ void App::install_routes() {
     return std::move(*found);
   });
 
-  router_.get("/realtime/v1/:table",
-              [this](http::Request& req) { return web::open_change_feed(*db_, req.param("table")); });
+  router_.get("/realtime/v1/:table", web::signed_in(*this, [this](http::Request& req, web::Caller& caller) {
+    return web::open_change_feed(*db_, req.param("table"), caller.user);
+  }));
 }
 
 http::Response App::handle(http::Request& req) {
@@ -95,6 +138,7 @@ int App::serve() {
   options.heartbeat = std::chrono::seconds(settings_.heartbeat_s);
   http::Server server(options, [this](http::Request& req) { return handle(req); });
   server.listen();
+  if (settings_.public_url.empty()) base_url_ = "http://" + options.address + ":" + std::to_string(server.port());
   spdlog::info("Qordel Inventory serving on http://{}:{}/", options.address, server.port());
   server.run();
   spdlog::info("stopped");

@@ -15,7 +15,9 @@
 #include "http/router.hpp"
 #include "http/server.hpp"
 #include "http/static_files.hpp"
+#include "mail/mailer.hpp"
 #include "storage/uploads.hpp"
+#include "web/templates.hpp"
 
 namespace qordel {
 
@@ -30,6 +32,9 @@ struct Settings {
   int read_time_limit_s = 30;
   int write_time_limit_s = 25;
   int heartbeat_s = 15;  // between events on an idle change feed
+  std::string public_url;  // how users reach us, for links in mail; empty: the listen address
+  std::string admin_email = "admin@qordel.local";  // the administrator made on first start
+  mail::SmtpSettings smtp;
 };
 
 // The migrations of the system, in order; embedded from migrations/*.sql.
@@ -45,6 +50,9 @@ class App {
   // Registers every route; call after open_database.
   void install_routes();
   http::Response handle(http::Request& req);
+  // Creates the first administrator when there is no account at all and
+  // prints its e-mail and one-time password.
+  void ensure_first_admin();
   // Serves until SIGINT/SIGTERM; returns the exit code.
   int serve();
 
@@ -54,6 +62,10 @@ class App {
   storage::Storage& storage() { return *storage_; }
   functions::Registry& functions() { return functions_; }
   http::Router& router() { return router_; }
+  mail::Mailer& mailer() { return *mailer_; }
+  const web::Assets& assets() const { return assets_; }
+  // The address users reach us at, without a trailing "/".
+  const std::string& base_url() const { return base_url_; }
 
  private:
   Settings settings_;
@@ -61,6 +73,9 @@ class App {
   std::unique_ptr<db::QueryCache> cache_;
   std::unique_ptr<storage::Storage> storage_;
   std::unique_ptr<http::StaticFiles> static_files_;
+  std::unique_ptr<mail::Mailer> mailer_;
+  web::Assets assets_;
+  std::string base_url_;
   functions::Registry functions_;
   http::Router router_;
 };

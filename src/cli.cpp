@@ -3,9 +3,31 @@
 #include <CLI/CLI.hpp>
 #include <spdlog/spdlog.h>
 
+#include <cstdlib>
+#include <iostream>
+
 #include "app.hpp"
+#include "services/auth.hpp"
 
 namespace qordel {
+
+namespace {
+
+int create_administrator(App& app, const std::string& email, std::string password) {
+  const bool generated = password.empty();
+  if (generated) password = services::auth::generated_password();
+  app.db().write([&](db::Tx& tx) {
+    if (services::auth::find_account_by_email(tx, email))
+      throw std::invalid_argument("An account for " + email + " already exists");
+    services::auth::create_account(tx, email, password,
+                                   {{"role", "admin"}, {"app_role", "super_admin"}, {"full_name", "Administrator"}});
+  });
+  std::cout << "Administrator " << email << " created.\n";
+  if (generated) std::cout << "Password: " << password << "\n(shown once; keep it safe)\n";
+  return 0;
+}
+
+}  // namespace
 
 int run_cli(int argc, char** argv, const Extensions& extensions) {
   Settings s;
@@ -31,8 +53,24 @@ int run_cli(int argc, char** argv, const Extensions& extensions) {
   cli.add_option("--heartbeat", s.heartbeat_s, "Seconds between heartbeats on an idle change feed")
       ->envname("QORDEL_HEARTBEAT")->check(CLI::PositiveNumber);
 
+  cli.add_option("--public-url", s.public_url, "How users reach the server, for links in mail (default: the listen address)")
+      ->envname("QORDEL_PUBLIC_URL");
+  cli.add_option("--admin-email", s.admin_email, "E-mail of the administrator created on first start")
+      ->envname("QORDEL_ADMIN_EMAIL");
+  cli.add_option("--smtp-url", s.smtp.url, "smtp://HOST:PORT or smtps://HOST:PORT; empty: mail goes to the log")
+      ->envname("QORDEL_SMTP_URL");
+  cli.add_option("--smtp-user", s.smtp.user, "SMTP user name")->envname("QORDEL_SMTP_USER");
+  // The password only from the environment: a flag would show in process lists.
+  s.smtp.password = std::getenv("QORDEL_SMTP_PASSWORD") ? std::getenv("QORDEL_SMTP_PASSWORD") : "";
+  cli.add_option("--mail-from", s.smtp.from, "Sender of outgoing mail")->envname("QORDEL_MAIL_FROM");
+  cli.footer("QORDEL_SMTP_PASSWORD (environment only): the SMTP password.");
+
   auto* serve = cli.add_subcommand("serve", "Migrate the database and serve (the default)");
   auto* migrate = cli.add_subcommand("migrate", "Apply pending database migrations and exit");
+  auto* create_admin = cli.add_subcommand("create-admin", "Create an administrator account");
+  std::string admin_email, admin_password;
+  create_admin->add_option("--email", admin_email, "E-mail of the new administrator")->required();
+  create_admin->add_option("--password", admin_password, "Password (default: a generated one, printed once)");
   cli.require_subcommand(0, 1);
   CLI11_PARSE(cli, argc, argv);
 
@@ -44,7 +82,9 @@ int run_cli(int argc, char** argv, const Extensions& extensions) {
       spdlog::info("database is at migration {}", applied.empty() ? 0 : applied.back());
       return 0;
     }
+    if (*create_admin) return create_administrator(app, admin_email, admin_password);
     (void)serve;
+    app.ensure_first_admin();
     app.install_routes();
     if (extensions.setup) extensions.setup(app);
     return app.serve();

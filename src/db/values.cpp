@@ -56,7 +56,7 @@ std::string iso_from_now(std::chrono::milliseconds offset) {
   return format_utc(time_point_cast<milliseconds>(system_clock::now()) + offset);
 }
 
-std::optional<std::string> normalize_timestamp(std::string_view s) {
+std::optional<std::chrono::sys_time<std::chrono::milliseconds>> parse_timestamp(std::string_view s) {
   using namespace std::chrono;
   int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
   if (!digits(s, 0, 4, y) || s.size() < 10 || s[4] != '-' || !digits(s, 5, 2, mo) || s[7] != '-' ||
@@ -104,7 +104,13 @@ std::optional<std::string> normalize_timestamp(std::string_view s) {
   if (!ymd.ok() || h > 23 || mi > 59 || sec > 60) return std::nullopt;
   const auto t = sys_days{ymd} + hours{h} + minutes{mi} + seconds{sec} + milliseconds{ms} -
                  minutes{offset_minutes};
-  return format_utc(time_point_cast<milliseconds>(t));
+  return time_point_cast<milliseconds>(t);
+}
+
+std::optional<std::string> normalize_timestamp(std::string_view text) {
+  auto t = parse_timestamp(text);
+  if (!t) return std::nullopt;
+  return format_utc(*t);
 }
 
 }  // namespace qordel::db

@@ -22,19 +22,27 @@ struct Call {
   App& app;
   const http::Request& request;
   const nlohmann::json& payload;
+  const nlohmann::json& user;  // the caller's profile
 };
 
 using Function = std::function<nlohmann::json(Call&)>;
+// Who may call a function, asked of the caller's profile; none: every
+// registered user.
+using Access = std::function<bool(const nlohmann::json& user)>;
 
 class Registry {
  public:
-  void add(const std::string& name, Function function);
-  const Function* find(const std::string& name) const;
-  // The answer to POST /functions/v1/{name}.
-  http::Response invoke(App& app, const std::string& name, const http::Request& request) const;
+  void add(const std::string& name, Function function, Access access = nullptr);
+  // The answer to POST /functions/v1/{name} for a signed-in, registered caller.
+  http::Response invoke(App& app, const std::string& name, const http::Request& request,
+                        const nlohmann::json& user) const;
 
  private:
-  std::map<std::string, Function> functions_;
+  struct Entry {
+    Function function;
+    Access access;
+  };
+  std::map<std::string, Entry> functions_;
 };
 
 }  // namespace qordel::functions

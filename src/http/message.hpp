@@ -43,7 +43,12 @@ struct Response {
   // carries what the stream is given.
   std::shared_ptr<EventStream> stream;
 
+  // Replaces a header of that name; add() keeps earlier ones (Set-Cookie).
   Response& set(std::string name, std::string value);
+  Response& add(std::string name, std::string value) {
+    headers.emplace_back(std::move(name), std::move(value));
+    return *this;
+  }
   std::string header(std::string_view name) const;
 
   static Response json(int status, const nlohmann::json& body);

@@ -169,7 +169,7 @@ class Session : public std::enable_shared_from_this<Session> {
     auto res = std::make_shared<bhttp::response<bhttp::string_body>>(
         static_cast<bhttp::status>(r.status), version);
     for (const auto& [k, v] : security_headers()) res->set(k, v);
-    for (const auto& [k, v] : r.headers) res->set(k, v);
+    for (const auto& [k, v] : r.headers) res->insert(k, v);
     res->keep_alive(keep_alive);
     res->body() = std::move(r.body);
     res->prepare_payload();

@@ -27,7 +27,7 @@ for (const engine of engines) {
       await server.exited;
       await Promise.all(writers);
 
-      const restarted = await startServer(engine, { database: server.database });
+      const restarted = await startServer(engine, { database: server.database, admin: server.admin });
       try {
         const stored = await restarted.entity('filter', { where: { id: { $in: acknowledged } }, limit: 0 });
         assert.ok(acknowledged.length >= 200);

@@ -6,6 +6,11 @@
 
 #include "app.hpp"
 #include "db/entities.hpp"
+#include "http/form.hpp"
+#include "services/audit.hpp"
+#include "services/auth.hpp"
+#include "services/scope.hpp"
+#include "web/guard.hpp"
 
 namespace {
 
@@ -50,7 +55,45 @@ json run_entity_op(qordel::App& app, const json& p) {
 }
 
 void setup(qordel::App& app) {
+  using qordel::http::Request;
+  using qordel::http::Response;
+  using qordel::web::Caller;
+  namespace services = qordel::services;
+
+  // People for the tests: an account and its users row in one call.
+  app.router().post("/test/users", [&app](Request& req) {
+    const auto body = qordel::http::parse_json_body(req);
+    json fields = body.value("fields", json::object());
+    auto account = app.db().write([&](qordel::db::Tx& tx) {
+      return services::auth::create_account(tx, body.value("email", ""), body.value("password", ""),
+                                            body.value("registered", true) ? fields : json::object());
+    });
+    if (!body.value("registered", true))
+      app.db().write([&](qordel::db::Tx& tx) { tx.execute("DELETE FROM users WHERE id = ?", {account.id}); });
+    return Response::json(200, {{"id", account.id}});
+  });
+
+  // A branch record's page and action, scoped like every real one.
+  app.router().get("/test/notes/:id", qordel::web::signed_in(app, [&app](Request& req, Caller& caller) {
+    auto row = qordel::db::Entities(app.db(), "test_notes").get(req.param("id"));
+    return Response::json(200, services::requireVisible(caller.user, row));
+  }));
+  app.router().post("/test/notes/:id", qordel::web::action(app, [&app](Request& req, Caller& caller) {
+    qordel::db::Entities notes(app.db(), "test_notes");
+    services::requireVisible(caller.user, notes.get(req.param("id")));
+    return Response::json(200, notes.update(req.param("id"), {{"status", "touched"}}));
+  }));
+
   auto& f = app.functions();
+  f.add("test.scoped_notes", [](qordel::functions::Call& c) {
+    return json(qordel::db::Entities(c.app.db(), "test_notes")
+                    .filter(services::scopedFilter(c.user, c.payload.value("where", json::object())), "code", 0));
+  });
+  f.add("test.audit", [](qordel::functions::Call& c) {
+    services::logAudit(c.app.db(), c.payload.value("as_system", false) ? json() : c.user,
+                       c.payload.value("entry", json::object()));
+    return json{{"ok", true}};
+  });
   f.add("test.entity", [](qordel::functions::Call& c) { return run_entity_op(c.app, c.payload); });
   f.add("test.business_failure",
         [](qordel::functions::Call&) { return json{{"ok", false}, {"error", "Nothing to do"}}; });

@@ -27,8 +27,8 @@ export function freshDatabase(engine, dir) {
 }
 
 export class TestServer {
-  constructor({ database, dir, env = {}, args = [] }) {
-    Object.assign(this, { database, dir, env, args, log: '' });
+  constructor({ database, dir, env = {}, args = [], admin }) {
+    Object.assign(this, { database, dir, env, args, admin, log: '' });
   }
 
   async start() {
@@ -43,7 +43,11 @@ export class TestServer {
     const deadline = Date.now() + 15000;
     while (Date.now() < deadline) {
       const m = this.log.match(/serving on (http:\/\/127\.0\.0\.1:\d+)\//);
-      if (m) { this.url = m[1]; return this; }
+      if (m) {
+        this.url = m[1];
+        await this.signInAdministrator();
+        return this;
+      }
       if (this.proc.exitCode !== null) break;
       await new Promise((r) => setTimeout(r, 25));
     }
@@ -57,10 +61,47 @@ export class TestServer {
 
   fetch(path, init) { return fetch(this.url + path, init); }
 
-  // POST /functions/v1/{name}; resolves to { status, body }.
-  async call(name, payload = {}) {
+  // The administrator the server made on its first start (its password is
+  // printed once on the console), signed in for API calls.
+  async signInAdministrator() {
+    const email = this.log.match(/Email: +(\S+)/)?.[1];
+    const password = this.log.match(/Password: +(\S+)/)?.[1];
+    // On an existing database the administrator is the one given.
+    this.admin = email ? { email, password } : this.admin;
+    if (!this.admin) return;
+    this.adminToken = await this.token(this.admin.email, this.admin.password);
+  }
+
+  // An API access token for e-mail and password (throws when refused).
+  async token(email, password) {
+    const res = await this.fetch('/auth/v1/token', {
+      method: 'POST', headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ grant_type: 'password', email, password }),
+    });
+    const body = await res.json();
+    if (res.status !== 200) throw new Error(`sign-in refused: ${body.error}`);
+    return body.access_token;
+  }
+
+  // A person for the test, with an account, the given users fields and password.
+  async makeUser(email, fields = {}, { password = 'correct horse battery', registered = true } = {}) {
+    const res = await this.fetch('/test/users', {
+      method: 'POST', body: JSON.stringify({ email, password, fields, registered }),
+    });
+    const { id } = await res.json();
+    return { id, email, password, token: await this.token(email, password) };
+  }
+
+  authorized(headers = {}, token = this.adminToken) {
+    return token ? { ...headers, Authorization: `Bearer ${token}` } : headers;
+  }
+
+  // POST /functions/v1/{name} as the administrator (or with `token`);
+  // resolves to { status, body }.
+  async call(name, payload = {}, token = this.adminToken) {
     const res = await this.fetch(`/functions/v1/${name}`, {
-      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(payload),
+      method: 'POST', headers: this.authorized({ 'Content-Type': 'application/json' }, token),
+      body: JSON.stringify(payload),
     });
     const text = await res.text();
     return { status: res.status, body: text ? JSON.parse(text) : null };
@@ -90,9 +131,9 @@ export async function startServer(engine, options = {}) {
 
 // Reads a Server-Sent Events answer; `next()` resolves to the next event's
 // parsed data, `comments` collects heartbeat lines.
-export async function openFeed(server, path) {
+export async function openFeed(server, path, token = server.adminToken) {
   const controller = new AbortController();
-  const res = await server.fetch(path, { signal: controller.signal });
+  const res = await server.fetch(path, { signal: controller.signal, headers: server.authorized({}, token) });
   const reader = res.body.getReader();
   const decoder = new TextDecoder();
   const events = [];

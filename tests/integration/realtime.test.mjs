@@ -65,9 +65,11 @@ for (const engine of engines) {
       }
     });
 
-    it('answers 404 for a table that does not exist', async () => {
-      const res = await server.fetch('/realtime/v1/no_such_table');
+    it('answers 404 for a table that does not exist, and 401 to a stranger', async () => {
+      const res = await server.fetch('/realtime/v1/no_such_table', { headers: server.authorized() });
       assert.equal(res.status, 404);
+      const stranger = await server.fetch('/realtime/v1/test_notes', { headers: { Authorization: 'Bearer nope' } });
+      assert.equal(stranger.status, 401);
     });
   });
 }
@@ -76,7 +78,7 @@ if (engines.includes('postgres')) {
   describe('change feed across instances', () => {
     it('delivers a write on one instance to a stream on another, large rows included', async () => {
       const a = await startServer('postgres');
-      const b = await startServer('postgres', { database: a.database });
+      const b = await startServer('postgres', { database: a.database, admin: a.admin });
       const feed = await openFeed(b, '/realtime/v1/test_notes');
       try {
         await new Promise((r) => setTimeout(r, 300)); // the relay's LISTEN is in place

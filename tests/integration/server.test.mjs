@@ -84,11 +84,11 @@ describe('HTTP server', () => {
     assert.ok(crash.body.error);
     assert.doesNotMatch(crash.body.error, /secret internal detail/);
 
-    const badJson = await server.fetch('/functions/v1/test.entity', { method: 'POST', body: '{"op": "list",' });
+    const badJson = await server.fetch('/functions/v1/test.entity', { method: 'POST', body: '{"op": "list",', headers: server.authorized() });
     assert.equal(badJson.status, 400);
     assert.match((await badJson.json()).error, /Invalid JSON/);
 
-    const wrongMethod = await server.fetch('/functions/v1/test.entity');
+    const wrongMethod = await server.fetch('/functions/v1/test.entity', { headers: server.authorized() });
     assert.equal(wrongMethod.status, 405);
   });
 
@@ -106,7 +106,7 @@ describe('HTTP server', () => {
     const boundary = 'XyZ';
     const form = [`--${boundary}`, 'Content-Disposition: form-data; name="folder"', '', '\xff\xfe', `--${boundary}--`, ''].join('\r\n');
     const badField = await server.fetch('/storage/v1/object/uploads', {
-      method: 'POST', headers: { 'Content-Type': `multipart/form-data; boundary=${boundary}` }, body: Buffer.from(form, 'latin1'),
+      method: 'POST', headers: server.authorized({ 'Content-Type': `multipart/form-data; boundary=${boundary}` }), body: Buffer.from(form, 'latin1'),
     });
     assert.equal(badField.status, 400);
     assert.match((await badField.json()).error, /not valid UTF-8/);

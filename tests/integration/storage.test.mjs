@@ -13,7 +13,7 @@ function upload(server, { data, name, type = 'application/octet-stream', folder,
   const form = new FormData();
   if (folder !== undefined) form.append('folder', folder);
   if (data) form.append('file', new Blob([data], { type }), name);
-  return server.fetch(`/storage/v1/object/${bucket}`, { method: 'POST', body: form });
+  return server.fetch(`/storage/v1/object/${bucket}`, { method: 'POST', body: form, headers: server.authorized() });
 }
 
 describe('file storage', () => {
@@ -54,7 +54,7 @@ describe('file storage', () => {
       JPEG, Buffer.from(`\r\n--${boundary}--\r\n`),
     ]);
     const res = await server.fetch('/storage/v1/object/uploads', {
-      method: 'POST', headers: { 'Content-Type': `multipart/form-data; boundary=${boundary}` }, body,
+      method: 'POST', headers: server.authorized({ 'Content-Type': `multipart/form-data; boundary=${boundary}` }), body,
     });
     assert.match((await res.json()).path, /^\d{13}-[0-9a-z]{8}\.bin$/);
   });
