@@ -24,8 +24,10 @@ namespace {
 // Nothing (pass) or the answer that replaces the page.
 std::optional<http::Response> refuse_unless_member(App& app, http::Request& req, Caller& caller) {
   if (!caller.signed_in()) {
-    if (caller.via_bearer || req.path.rfind("/functions/", 0) == 0)
-      return http::Response::json(401, {{"error", "Not authenticated"}});
+    // API callers get a plain refusal; people get the sign-in page.
+    const bool api = !req.header("Authorization").empty() || req.path.rfind("/functions/", 0) == 0 ||
+                     req.path.rfind("/storage/", 0) == 0 || req.path.rfind("/realtime/", 0) == 0;
+    if (api) return http::Response::json(401, {{"error", "Not authenticated"}});
     return redirect(req, login_address(req));
   }
   if (!caller.registered()) return not_registered_page(app, req, caller);
