@@ -11,6 +11,7 @@
 #include "services/auth.hpp"
 #include "services/invitations.hpp"
 #include "web/guard.hpp"
+#include "web/page.hpp"
 #include "web/realtime.hpp"
 
 namespace qordel {
@@ -124,6 +125,8 @@ http::Response App::handle(http::Request& req) {
     if (auto file = static_files_->serve(req)) return std::move(*file);
   }
   if (match.path_known) return http::Response::json(405, {{"error", "Method not allowed"}});
+  // An unknown address: strangers sign in first, as for any page.
+  if (req.method == "GET" && !web::identify(*this, req).signed_in()) return web::redirect(req, web::login_address(req));
   return http::Response::text(404, "Not Found");
 }
 

@@ -64,14 +64,14 @@ std::string lock_message(const std::string& locked_until) {
          (minutes == 1 ? " minute." : " minutes.");
 }
 
-void record_failure(db::Tx& tx, const std::string& key) {
+void record_failure(db::Tx& tx, const std::string& key, int slow_after) {
   const std::string now = db::now_iso();
   const json row = db::rows::get(tx, "sign_in_failures", key);
   const bool in_window = row.is_object() && row["window_started_at"].get<std::string>() > later(-kFailureWindow);
   const long failures = in_window ? row["failures"].get<long>() + 1 : 1;
   json locked_until = nullptr;
-  if (failures >= kSlowAfter) {
-    const auto lock = std::min<milliseconds>(kMaxLock, seconds(5) * (1L << std::min<long>(failures - kSlowAfter, 12)));
+  if (failures >= slow_after) {
+    const auto lock = std::min<milliseconds>(kMaxLock, seconds(5) * (1L << std::min<long>(failures - slow_after, 12)));
     locked_until = later(lock);
   }
   tx.execute(
@@ -192,7 +192,8 @@ SignInResult sign_in(db::Database& db, const std::string& email, const std::stri
     if (ok) {
       for (const auto& k : keys) tx.execute("DELETE FROM sign_in_failures WHERE id = ?", {k});
     } else {
-      for (const auto& k : keys) record_failure(tx, k);
+      record_failure(tx, keys[0], kSlowAfterPerEmail);
+      record_failure(tx, keys[1], kSlowAfterPerAddress);
     }
   });
   if (!ok) return {std::nullopt, "Invalid login credentials"};

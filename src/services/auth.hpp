@@ -20,9 +20,11 @@ inline constexpr auto kAccessTokenLife = std::chrono::minutes(60);
 inline constexpr auto kRefreshTokenLife = std::chrono::hours(24 * 30);
 inline constexpr auto kLinkLife = std::chrono::hours(72);
 // Sign-in throttling: failures counted per e-mail and per address within a
-// window; from kSlowAfter on each failure locks the key for a growing time,
-// capped at kMaxLock.
-inline constexpr int kSlowAfter = 5;
+// window; from the threshold on, each failure locks the key for a growing
+// time, capped at kMaxLock. An address gets more room: a whole branch may
+// sign in from behind one.
+inline constexpr int kSlowAfterPerEmail = 5;
+inline constexpr int kSlowAfterPerAddress = 20;
 inline constexpr auto kFailureWindow = std::chrono::minutes(15);
 inline constexpr auto kMaxLock = std::chrono::minutes(15);
 

@@ -84,6 +84,11 @@ void setup(qordel::App& app) {
     return Response::json(200, notes.update(req.param("id"), {{"status", "touched"}}));
   }));
 
+  // A page behind the page gate, as every gated screen is.
+  app.router().get("/test/gated/ck-orders", qordel::web::gated(app, "ck_orders", [](Request&, Caller&) {
+    return Response::text(200, "central kitchen orders");
+  }));
+
   auto& f = app.functions();
   f.add("test.scoped_notes", [](qordel::functions::Call& c) {
     return json(qordel::db::Entities(c.app.db(), "test_notes")
