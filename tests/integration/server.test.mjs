@@ -66,7 +66,9 @@ describe('HTTP server', () => {
   it('never serves files outside the static folder', async () => {
     for (const path of ['/../Makefile', '/%2e%2e/Makefile', '/vendor/%2e%2e/%2e%2e/Makefile', '/.hidden']) {
       const answer = await raw(server, `GET ${path} HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n`);
-      assert.match(answer, /^HTTP\/1\.1 404/, path);
+      // A stranger is sent to sign in; either way no file comes back.
+      assert.match(answer, /^HTTP\/1\.1 (404|303)/, path);
+      assert.doesNotMatch(answer, /BUILD \?=/, path);
     }
   });
 
