@@ -13,8 +13,11 @@ function setup(thread)
   thread_count = thread_count + 1
 end
 
+-- The access token comes after `--` on wrk's command line.
 function init(args)
-  local headers = { ["Content-Type"] = "application/json" }
+  local token = args[1]
+  if not token or token == "" then error("usage: wrk ... -s filtered_list.lua URL -- ACCESS_TOKEN") end
+  local headers = { ["Content-Type"] = "application/json", ["Authorization"] = "Bearer " .. token }
   for b = 0, branches - 1 do
     for _, status in ipairs(statuses) do
       local body = string.format(

@@ -6,7 +6,8 @@
 #   - one static file from both servers, keep-alive (the headline ratio);
 #   - a tiny static file, keep-alive and one connection per request, which
 #     separates per-request and per-connection cost from copying bytes;
-#   - the filtered list query (bench/filtered_list.lua) against the server.
+#   - the filtered list query (bench/filtered_list.lua) against the server,
+#     signed in with a bearer token as every API caller is.
 # All traffic stays on 127.0.0.1. Raw wrk output goes to bench/results/.
 #
 # Settings (environment): DURATION (10s), THREADS (2), CONNECTIONS (32),
@@ -96,6 +97,15 @@ done
 curl -sf --max-time 1 "http://127.0.0.1:$QPORT/healthz" >/dev/null ||
   { echo "server did not come up" >&2; cat "$WORK/qordel.log" >&2; exit 1; }
 
+# Functions answer only signed-in callers: sign in as the administrator the
+# server created on first start (it prints the password once, into our log).
+admin_email=$(sed -n 's/^ *Email: *//p' "$WORK/qordel.log" | head -n1)
+admin_password=$(sed -n 's/^ *Password: *//p' "$WORK/qordel.log" | head -n1)
+TOKEN=$(curl -s --max-time 10 -H 'Content-Type: application/json' \
+  -d "$(jq -n --arg e "$admin_email" --arg p "$admin_password" '{grant_type: "password", email: $e, password: $p}')" \
+  "http://127.0.0.1:$QPORT/auth/v1/token" | jq -r '.access_token // empty')
+[ -n "$TOKEN" ] || { echo "could not sign in as the first administrator" >&2; tail -20 "$WORK/qordel.log" >&2; exit 1; }
+
 # --- seed: one transaction, values stored the way the server stores them ---
 # ids are v4 UUID texts, timestamps "YYYY-MM-DDTHH:MM:SS.mmmZ" (UTC),
 # booleans 0/1, JSON columns as compact text. 16 branches; statuses cycle
@@ -141,9 +151,9 @@ printf 'seeded %s rows in %.1fs\n' "$count" "$seed_secs"
 
 # The server must read the seeded rows back as its own: a full page, newest
 # first, typed values, canonical timestamps.
-page=$(curl -sf --max-time 10 -H 'Content-Type: application/json' \
+page=$(curl -s --max-time 10 -H 'Content-Type: application/json' -H "Authorization: Bearer $TOKEN" \
   -d '{"op":"filter","where":{"branch_id":"branch-07","status":"open"},"sort":"-created_at","limit":50}' \
-  "http://127.0.0.1:$QPORT/functions/v1/test.entity")
+  "http://127.0.0.1:$QPORT/functions/v1/test.entity" || true)
 echo "$page" | jq -e '
   length == 50
   and ([.[].created_at] == ([.[].created_at] | sort | reverse))
@@ -151,7 +161,11 @@ echo "$page" | jq -e '
                and (.id | test("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
                and (.created_at | test("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"))
                and .branch_id == "branch-07" and .status == "open")' >/dev/null ||
-  { echo "the server does not read the seeded rows as expected" >&2; echo "$page" | head -c 2000 >&2; exit 1; }
+  { echo "the server does not read the seeded rows as expected:" >&2
+    echo "$page" | head -c 2000 >&2
+    echo >&2
+    tail -5 "$WORK/qordel.log" >&2
+    exit 1; }
 
 # --- nginx on the same folder: worker per core, sendfile, access log on
 # (the server logs every request too), keep-alive never cut short ---
@@ -225,7 +239,7 @@ run static-small-qordel "http://127.0.0.1:$QPORT/robots.txt"
 run static-small-nginx "http://127.0.0.1:$NPORT/robots.txt"
 run static-small-close-qordel -H 'Connection: close' "http://127.0.0.1:$QPORT/robots.txt"
 run static-small-close-nginx -H 'Connection: close' "http://127.0.0.1:$NPORT/robots.txt"
-run filtered-list-qordel -s "$BENCH/filtered_list.lua" "http://127.0.0.1:$QPORT/functions/v1/test.entity"
+run filtered-list-qordel -s "$BENCH/filtered_list.lua" "http://127.0.0.1:$QPORT/functions/v1/test.entity" -- "$TOKEN"
 
 # --- summary ---
 field() {  # name -> "req/s avg p50 p99 errors other-cpu%"
@@ -240,7 +254,11 @@ field() {  # name -> "req/s avg p50 p99 errors other-cpu%"
     END { printf "%s %s %s %s %d %s\n", rps, avg, p50, p99, bad, other }' "$RESULTS/$1.txt"
 }
 rps() { field "$1" | cut -d' ' -f1; }
-ratio() { awk -v q="$(rps "$1")" -v n="$(rps "$2")" 'BEGIN { printf "%.2f", (n > 0 ? q / n : 0) }'; }
+other() { field "$1" | cut -d' ' -f6 | tr -d %; }
+ratio() {
+  awk -v q="$(rps "$1")" -v n="$(rps "$2")" -v o1="$(other "$1")" -v o2="$(other "$2")" 'BEGIN {
+    printf "%.2f%s", (n > 0 ? q / n : 0), (o1 + 0 >= 10 || o2 + 0 >= 10 ? "  (not comparable: machine busy)" : "") }'
+}
 
 {
   echo
@@ -254,7 +272,7 @@ ratio() { awk -v q="$(rps "$1")" -v n="$(rps "$2")" 'BEGIN { printf "%.2f", (n >
   echo "(other CPU: share taken by processes outside this bench; above ~10% a figure is not comparable)"
   echo
   echo "static throughput, qordel / nginx (same run):"
-  printf '  %-48s %s\n' "$CSS (${CSS_BYTES} B), keep-alive" "$(ratio static-css-qordel static-css-nginx)" \
+  printf '  %-56s %s\n' "$CSS (${CSS_BYTES} B), keep-alive" "$(ratio static-css-qordel static-css-nginx)" \
     "robots.txt (${SMALL_BYTES} B), keep-alive" "$(ratio static-small-qordel static-small-nginx)" \
     "robots.txt, a connection per request" "$(ratio static-small-close-qordel static-small-close-nginx)"
   echo
