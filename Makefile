@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build static run test test-unit test-integration clean
+.PHONY: all deps build static run test test-unit test-integration test-browser clean
 
 all: build
 
@@ -27,7 +27,7 @@ run: build
 	$(BUILD)/qordel serve
 
 test: build
-	$(MAKE) --no-print-directory test-unit test-integration
+	$(MAKE) --no-print-directory test-unit test-integration test-browser
 
 test-unit:
 	$(BUILD)/unit_tests --gtest_brief=1
@@ -36,6 +36,10 @@ test-unit:
 # script starts (and stops) around the run.
 test-integration:
 	bash scripts/with-test-postgres.sh node --test --test-concurrency=1 tests/integration/
+
+# Real pages in Debian's Chromium (screenshots land in tests/artifacts/).
+test-browser:
+	node --test --test-concurrency=1 tests/browser/
 
 clean:
 	rm -rf $(BUILD)
