@@ -129,6 +129,22 @@ bool isAreaManagerOfBranch(const json& user, const json& branch) {
   return contains(branchAreaManagerEmails(branch), email);
 }
 
+json scopedBranches(const json& user, const json& branches) {
+  json out = json::array();
+  if (!branches.is_array()) return out;
+  const auto allowed = allowedBranchIds(user);
+  for (const auto& b : branches) {
+    if (!b.is_object()) continue;
+    if (!allowed || contains(*allowed, text_of(b, "id"))) out.push_back(b);
+  }
+  return out;
+}
+
+json defaultBranch(const json& user, const json& branches) {
+  json scoped = scopedBranches(user, branches);
+  return scoped.empty() ? json() : scoped[0];
+}
+
 std::vector<std::string> areaManagerEmailsFromUsers(std::string_view branch_id, const json& users) {
   std::vector<std::string> out;
   if (branch_id.empty() || !users.is_array()) return out;

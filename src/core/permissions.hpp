@@ -42,6 +42,11 @@ std::optional<std::vector<std::string>> allowedBranchIds(const json& user);
 bool canSeeBranch(const json& user, std::string_view branch_id);
 bool isAreaManagerOfBranch(const json& user, const json& branch);
 
+// The branches a user may see, in the list's order (newest first), and the
+// first of them as the default; inactive branches are kept (pickers drop them).
+json scopedBranches(const json& user, const json& branches);
+json defaultBranch(const json& user, const json& branches);  // null when none
+
 // Area managers of a branch from a users list in memory / a branch row.
 std::vector<std::string> areaManagerEmailsFromUsers(std::string_view branch_id, const json& users);
 std::vector<std::string> branchAreaManagerEmails(const json& branch);

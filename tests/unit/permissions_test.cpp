@@ -143,3 +143,12 @@ TEST(Identity, ResolveActor) {
   EXPECT_EQ(resolveActor("x.y@q.test", users, branches)["name"], "x.y");
   EXPECT_EQ(resolveActor("", users, branches, {"System"})["name"], "System");
 }
+
+TEST(Scope, ScopedAndDefaultBranches) {
+  const json branches = json::array({{{"id", "b3"}}, {{"id", "b2"}}, {{"id", "b1"}}});
+  const json bm = user({{"app_role", "branch_manager"}, {"assigned_branch_ids", {"b1", "b2"}}});
+  EXPECT_EQ(scopedBranches(bm, branches), json::array({{{"id", "b2"}}, {{"id", "b1"}}}));
+  EXPECT_EQ(defaultBranch(bm, branches), json({{"id", "b2"}}));
+  EXPECT_EQ(scopedBranches(user({{"app_role", "auditor"}}), branches).size(), 3u);
+  EXPECT_TRUE(defaultBranch(user({{"app_role", "driver"}}), branches).is_null());
+}
