@@ -8,10 +8,13 @@ packages=(
   build-essential cmake pkg-config ccache
   # server libraries
   libboost1.74-dev nlohmann-json3-dev libsqlite3-dev libsqlitecpp-dev
-  libpq-dev libpqxx-dev libmstch-dev libspdlog-dev libcli11-dev
+  libpq-dev libmstch-dev libspdlog-dev libcli11-dev
   libssl-dev libargon2-dev libcurl4-openssl-dev
+  # desktop shell
+  libgtk-3-dev libwebkit2gtk-4.1-dev
   # tests
   libgtest-dev libgmock-dev sqlite3 postgresql chromium curl
+  xvfb xauth x11-utils imagemagick
 )
 # Node.js (with npm) may come from another packaging than Debian's; only ask
 # for Debian's when there is none at all.

@@ -20,7 +20,6 @@ std::string iso_from_now(std::chrono::milliseconds offset);
 // "...:30.5+03:00", no zone = UTC) and writes it in the stored form
 // "YYYY-MM-DDTHH:MM:SS.mmmZ". Nothing when the text is not such a time.
 std::optional<std::string> normalize_timestamp(std::string_view text);
-// The same reading, as a point in time.
-std::optional<std::chrono::sys_time<std::chrono::milliseconds>> parse_timestamp(std::string_view text);
+
 
 }  // namespace qordel::db

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/timestamps.hpp"
 #include "db/entities.hpp"
 #include "db/values.hpp"
 
@@ -55,7 +56,7 @@ const std::string& dummy_hash() {
 }
 
 std::string lock_message(const std::string& locked_until) {
-  const auto until = db::parse_timestamp(locked_until);
+  const auto until = core::parse_timestamp(locked_until);
   const auto now = time_point_cast<milliseconds>(system_clock::now());
   const long wait = until ? std::max<long>(1, duration_cast<seconds>(*until - now).count()) : 60;
   if (wait < 60) return "Too many failed sign-ins. Wait " + std::to_string(wait) + " seconds and try again.";
