@@ -10,6 +10,7 @@
 #include "pages/sign_in.hpp"
 #include "services/auth.hpp"
 #include "services/invitations.hpp"
+#include "web/frame.hpp"
 #include "web/guard.hpp"
 #include "web/page.hpp"
 #include "web/realtime.hpp"
@@ -71,6 +72,7 @@ void App::install_routes() {
 
   pages::install_sign_in(*this);
   pages::install_home(*this);
+  web::install_frame(*this, screens_);
 
   router_.post("/functions/v1/:name", web::action(*this, [this](http::Request& req, web::Caller& caller) {
     return functions_.invoke(*this, req.param("name"), req, caller.user);
@@ -126,7 +128,11 @@ http::Response App::handle(http::Request& req) {
   }
   if (match.path_known) return http::Response::json(405, {{"error", "Method not allowed"}});
   // An unknown address: strangers sign in first, as for any page.
-  if (req.method == "GET" && !web::identify(*this, req).signed_in()) return web::redirect(req, web::login_address(req));
+  if (req.method == "GET") {
+    const auto caller = web::identify(*this, req);
+    if (!caller.signed_in()) return web::redirect(req, web::login_address(req));
+    return web::not_found_page(*this, req, caller);
+  }
   return http::Response::text(404, "Not Found");
 }
 

@@ -17,6 +17,7 @@
 #include "http/static_files.hpp"
 #include "mail/mailer.hpp"
 #include "storage/uploads.hpp"
+#include "web/guard.hpp"
 #include "web/templates.hpp"
 
 namespace qordel {
@@ -62,6 +63,8 @@ class App {
   storage::Storage& storage() { return *storage_; }
   functions::Registry& functions() { return functions_; }
   http::Router& router() { return router_; }
+  // Page modules register their screen for a path of the route table.
+  void screen(const std::string& path, web::PageHandler handler) { screens_[path] = std::move(handler); }
   mail::Mailer& mailer() { return *mailer_; }
   const web::Assets& assets() const { return assets_; }
   // The address users reach us at, without a trailing "/".
@@ -78,6 +81,7 @@ class App {
   std::string base_url_;
   functions::Registry functions_;
   http::Router router_;
+  std::map<std::string, web::PageHandler> screens_;
 };
 
 // Extension points for programs built on the same server (the integration

@@ -1,23 +1,22 @@
 #include "app.hpp"
 #include "core/identity.hpp"
-#include "core/permissions.hpp"
 #include "pages/sign_in.hpp"
 #include "web/guard.hpp"
+#include "web/navigation.hpp"
 #include "web/page.hpp"
 #include "web/templates.hpp"
 
 namespace qordel::pages {
 
 void install_home(App& app) {
-  app.router().get("/", web::signed_in(app, [&app](http::Request& req, web::Caller& caller) {
-    web::json pages = web::json::array();
-    for (auto key : core::getNavForRole(caller.user)) pages.push_back(std::string(key));
-    const web::json data = {{"name", core::getDisplayName(caller.user)},
-                            {"role_label", core::getRoleLabel(caller.user)},
-                            {"csrf", caller.csrf_token},
-                            {"pages", pages}};
+  // Until the role dashboards exist: who is signed in and where they can go.
+  app.screen("/", [&app](http::Request& req, web::Caller& caller) {
+    const web::json data = {{"header", {{"icon", "grid-1x2"},
+                                        {"title", "Welcome, " + core::getDisplayName(caller.user)},
+                                        {"subtitle", core::getRoleLabel(caller.user)}}},
+                            {"groups", web::sideNavigation(caller.user, "")}};
     return web::render_document(app, req, caller, {.title = "Dashboard", .body = web::render("pages/home", data)});
-  }));
+  });
 }
 
 }  // namespace qordel::pages

@@ -3,13 +3,49 @@
 #include "app.hpp"
 #include "http/cookies.hpp"
 #include "http/form.hpp"
+#include "core/identity.hpp"
+#include "core/permissions.hpp"
+#include "core/saudi_time.hpp"
+#include "web/navigation.hpp"
 #include "web/templates.hpp"
 
 namespace qordel::web {
 
 namespace {
+
 constexpr const char* kNoticeCookie = "qordel_notice";
+
+// The first character of a text (a whole UTF-8 sequence), ASCII upper-cased.
+std::string initial_of(const std::string& s) {
+  if (s.empty()) return "";
+  size_t len = 1;
+  const auto c = static_cast<unsigned char>(s[0]);
+  if (c >= 0xF0) len = 4;
+  else if (c >= 0xE0) len = 3;
+  else if (c >= 0xC0) len = 2;
+  std::string out = s.substr(0, len);
+  if (len == 1) out[0] = static_cast<char>(std::toupper(c));
+  return out;
 }
+
+json layout_data(const http::Request& req, const Caller& caller) {
+  const json& user = caller.user;
+  const std::string full_name = user.is_object() && user["full_name"].is_string() ? user["full_name"].get<std::string>() : "";
+  std::string initial = initial_of(full_name);
+  if (initial.empty()) initial = initial_of(caller.email);
+  if (initial.empty()) initial = "U";
+  return {{"groups", sideNavigation(user, req.path)},
+          {"palette", paletteEntries()},
+          {"clock", core::formatSaudi(db::json(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::system_clock::now().time_since_epoch())
+                                                   .count()),
+                                      {.date = false})},
+          {"user", {{"initial", initial},
+                    {"name", full_name.empty() ? caller.email : full_name},
+                    {"role_label", core::roleLabel(core::getAppRole(user).value_or(""))}}}};
+}
+
+}  // namespace
 
 json Notice::to_json() const {
   return {{"kind", kind}, {"title", title}, {"description", description}, {"id", id}};
@@ -38,6 +74,7 @@ http::Response render_document(App& app, const http::Request& req, const Caller&
                {"csrf", caller.csrf_token},
                {"assets", app.assets().for_pages()},
                {"notices", notice_data}};
+  if (!doc.bare) data["layout"] = layout_data(req, caller);
   res.status = doc.status;
   res.body = render("layout/document", data);
   res.set("Content-Type", "text/html; charset=utf-8");

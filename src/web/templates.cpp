@@ -80,7 +80,8 @@ nlohmann::json Assets::for_pages() const {
           {"app_css", url("css/app.css")},
           {"htmx_js", url("vendor/htmx.min.js")},
           {"bootstrap_js", url("vendor/bootstrap.bundle.min.js")},
-          {"app_js", url("js/app.js")}};
+          {"app_js", url("js/app.js")},
+          {"theme_js", url("js/theme.js")}};
 }
 
 }  // namespace qordel::web

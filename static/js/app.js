@@ -113,7 +113,185 @@ async function signIn(event, form) {
   setBusy(form, false);
 }
 
+// ---- side navigation drawer (below 1024 px) -------------------------------
+
+document.addEventListener('click', (event) => {
+  if (event.target.closest('[data-nav-open]')) document.body.classList.add('nav-open');
+  else if (event.target.closest('[data-nav-close], .nav-entry')) document.body.classList.remove('nav-open');
+});
+document.addEventListener('htmx:beforeSwap', () => document.body.classList.remove('nav-open'));
+
+// ---- page palette ---------------------------------------------------------
+
+const paletteModal = () => {
+  const el = document.getElementById('palette');
+  return el && window.bootstrap ? window.bootstrap.Modal.getOrCreateInstance(el) : null;
+};
+
+function filterPalette() {
+  const input = document.querySelector('[data-palette-input]');
+  const words = input.value.toLowerCase().split(/\s+/).filter(Boolean);
+  let first = null;
+  document.querySelectorAll('.palette-entry').forEach((entry) => {
+    const text = entry.dataset.search.toLowerCase();
+    const match = words.every((w) => text.includes(w));
+    entry.hidden = !match;
+    entry.classList.remove('selected');
+    if (match && !first) first = entry;
+  });
+  first?.classList.add('selected');
+  document.querySelector('[data-palette-empty]').hidden = Boolean(first);
+}
+
+function togglePalette() {
+  const modal = paletteModal();
+  if (!modal) return;
+  const el = document.getElementById('palette');
+  if (el.classList.contains('show')) { modal.hide(); return; }
+  const input = el.querySelector('[data-palette-input]');
+  input.value = '';
+  filterPalette();
+  modal.show();
+  el.addEventListener('shown.bs.modal', () => input.focus(), { once: true });
+}
+
+function movePaletteSelection(step) {
+  const visible = [...document.querySelectorAll('.palette-entry:not([hidden])')];
+  if (!visible.length) return;
+  const index = visible.findIndex((e) => e.classList.contains('selected'));
+  visible.forEach((e) => e.classList.remove('selected'));
+  const next = visible[(index + step + visible.length) % visible.length];
+  next.classList.add('selected');
+  next.scrollIntoView({ block: 'nearest' });
+}
+
+const typingInto = (el) => el && (el.matches('input, textarea, select') || el.isContentEditable);
+
+document.addEventListener('keydown', (event) => {
+  const paletteKey = (event.key === 'k' || event.key === 'K') && (event.ctrlKey || event.metaKey);
+  const slash = event.key === '/' && !event.ctrlKey && !event.metaKey && !event.altKey
+    && (!typingInto(event.target) || event.target.matches('[data-palette-input]'));
+  if (paletteKey || slash) {
+    if (!document.getElementById('palette')) return;
+    event.preventDefault();
+    togglePalette();
+  }
+});
+
+document.addEventListener('input', (event) => {
+  if (event.target.matches('[data-palette-input]')) filterPalette();
+});
+
+document.addEventListener('keydown', (event) => {
+  if (!event.target.matches('[data-palette-input]')) return;
+  if (event.key === 'ArrowDown') { event.preventDefault(); movePaletteSelection(1); }
+  if (event.key === 'ArrowUp') { event.preventDefault(); movePaletteSelection(-1); }
+  if (event.key === 'Enter') {
+    event.preventDefault();
+    document.querySelector('.palette-entry.selected')?.click();
+  }
+});
+
+document.addEventListener('click', (event) => {
+  if (event.target.closest('[data-palette-open]')) togglePalette();
+  if (event.target.closest('.palette-entry')) paletteModal()?.hide();
+});
+
+// ---- business-time clock --------------------------------------------------
+
+const clockFormat = new Intl.DateTimeFormat('en-GB', {
+  hour: '2-digit', minute: '2-digit', hour12: true, timeZone: 'Asia/Riyadh',
+});
+function tickClock() {
+  const el = document.querySelector('[data-clock-time]');
+  if (el) el.textContent = clockFormat.format(new Date()).replace(/\u202f/g, ' ').replace(/AM|PM/, (m) => m.toLowerCase());
+}
+setInterval(tickClock, 30000);
+
+// ---- offline bar -----------------------------------------------------------
+
+function showConnection() {
+  const bar = document.querySelector('[data-offline-bar]');
+  if (bar) bar.hidden = navigator.onLine;
+}
+window.addEventListener('online', showConnection);
+window.addEventListener('offline', showConnection);
+document.addEventListener('htmx:afterSettle', showConnection);
+
+// ---- confirmation dialog --------------------------------------------------
+// A form with data-confirm asks first: data-confirm-title ("Are you sure?"),
+// -description, -label ("Confirm"), -cancel ("Cancel"), -variant ("destructive").
+
+document.addEventListener('submit', (event) => {
+  const form = event.target;
+  if (!form.matches('[data-confirm]') || form.dataset.confirmed === '1') return;
+  event.preventDefault();
+  event.stopImmediatePropagation();
+  const el = document.getElementById('confirm-dialog');
+  const d = form.dataset;
+  el.querySelector('[data-confirm-title]').textContent = d.confirmTitle || 'Are you sure?';
+  el.querySelector('[data-confirm-description]').textContent = d.confirmDescription || '';
+  const ok = el.querySelector('[data-confirm-ok]');
+  const cancel = el.querySelector('[data-confirm-cancel]');
+  ok.textContent = d.confirmLabel || 'Confirm';
+  cancel.textContent = d.confirmCancel || 'Cancel';
+  ok.className = `btn ${d.confirmVariant === 'destructive' ? 'btn-destructive' : 'btn-primary'}`;
+  ok.disabled = false;
+  cancel.disabled = false;
+  ok.onclick = () => {
+    // Loading: both buttons wait for the action; the next page closes it.
+    ok.disabled = true;
+    cancel.disabled = true;
+    ok.insertAdjacentHTML('afterbegin', '<span class="spinner-border spinner-border-sm me-2" aria-hidden="true"></span>');
+    form.dataset.confirmed = '1';
+    form.requestSubmit();
+  };
+  window.bootstrap.Modal.getOrCreateInstance(el).show();
+}, true);
+
+// ---- dialog keyboard shortcuts --------------------------------------------
+// In an open dialog whose form has data-dialog-form and can be saved:
+// Ctrl/Meta+Enter saves from anywhere; plain Enter saves from single-line
+// fields, but types a new line in text boxes, presses a focused button, and
+// picks from an open list.
+
+document.addEventListener('keydown', (event) => {
+  if (event.key !== 'Enter') return;
+  const dialog = event.target.closest?.('.modal.show');
+  const form = dialog?.querySelector('form[data-dialog-form]');
+  if (!form) return;
+  const save = form.querySelector('[type="submit"]');
+  if (!save || save.disabled) return;
+  const t = event.target;
+  const modified = event.ctrlKey || event.metaKey;
+  if (!modified) {
+    if (t.matches('textarea') || t.isContentEditable) return;
+    if (t.matches('button, [role="button"], a[href]')) return;
+    if (t.closest('[role="listbox"], [role="option"], select')
+      || (t.matches('[role="combobox"]') && t.getAttribute('aria-expanded') === 'true')) return;
+  }
+  event.preventDefault();
+  event.stopImmediatePropagation();
+  form.requestSubmit();
+}, true);
+
+// ---- page-level error panel -----------------------------------------------
+
+document.addEventListener('click', (event) => {
+  if (event.target.closest('[data-reload-page]')) window.location.reload();
+});
+
+function reportPageError() {
+  const panel = document.querySelector('[data-error-message]');
+  if (panel) console.error('[ErrorBoundary]', panel.dataset.errorMessage);
+}
+
 // ---- start ----------------------------------------------------------------
+
+document.addEventListener('htmx:afterSettle', reportPageError);
+reportPageError();
+showConnection();
+tickClock();
 
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', showServerNotices);
 else showServerNotices();
