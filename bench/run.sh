@@ -219,9 +219,20 @@ own_ticks() {
     [ -r "/proc/$p/stat" ] && sed 's/.*) //' "/proc/$p/stat"
   done | awk '{ t += $12 + $13 + $14 + $15 } END { print t + 0 }'
 }
+servers_alive() {
+  local rc=0
+  if ! kill -0 "$QPID" 2>/dev/null; then
+    wait "$QPID" || rc=$?
+    echo "qordel is gone (exit status $rc); the end of its log:" >&2
+    grep -v ' \[info\] \(GET\|POST\|HEAD\) ' "$WORK/qordel.log" | tail -n 20 >&2
+    return 1
+  fi
+  kill -0 "$NPID" 2>/dev/null || { echo "nginx is gone" >&2; tail -n 20 "$WORK/nginx/error.log" >&2; return 1; }
+}
 run() {  # name, then wrk arguments
   local name=$1 busy0 total0 own0 busy1 total1 own1
   shift
+  servers_alive
   echo
   echo "== $name"
   read -r busy0 total0 < <(machine_ticks)
@@ -240,6 +251,7 @@ run static-small-nginx "http://127.0.0.1:$NPORT/robots.txt"
 run static-small-close-qordel -H 'Connection: close' "http://127.0.0.1:$QPORT/robots.txt"
 run static-small-close-nginx -H 'Connection: close' "http://127.0.0.1:$NPORT/robots.txt"
 run filtered-list-qordel -s "$BENCH/filtered_list.lua" "http://127.0.0.1:$QPORT/functions/v1/test.entity" -- "$TOKEN"
+servers_alive
 
 # --- summary ---
 field() {  # name -> "req/s avg p50 p99 errors other-cpu%"

@@ -48,7 +48,8 @@ class App {
 
   // Opens the database and brings its schema up to date.
   void open_database(const std::vector<db::Migration>& extra_migrations = {});
-  // Registers every route; call after open_database.
+  // Registers every route; call after open_database and after any
+  // extension has added its screens.
   void install_routes();
   http::Response handle(http::Request& req);
   // Creates the first administrator when there is no account at all and

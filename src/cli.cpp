@@ -85,8 +85,8 @@ int run_cli(int argc, char** argv, const Extensions& extensions) {
     if (*create_admin) return create_administrator(app, admin_email, admin_password);
     (void)serve;
     app.ensure_first_admin();
-    app.install_routes();
     if (extensions.setup) extensions.setup(app);
+    app.install_routes();
     return app.serve();
   } catch (const std::exception& e) {
     spdlog::error("{}", e.what());

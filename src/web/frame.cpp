@@ -1,5 +1,7 @@
 #include "web/frame.hpp"
 
+#include <algorithm>
+
 #include <spdlog/spdlog.h>
 
 #include "app.hpp"
@@ -53,6 +55,11 @@ void install_frame(App& app, const std::map<std::string, PageHandler>& screens) 
     if (route.path == "/login") continue;  // public, served by the sign-in pages
     auto it = screens.find(std::string(route.path));
     app.router().get(std::string(route.path), screen(app, route, it == screens.end() ? nullptr : it->second));
+  }
+  // Screens outside the table (none in the product) open for every signed-in user.
+  for (const auto& [path, handler] : screens) {
+    const bool listed = std::any_of(ROUTES.begin(), ROUTES.end(), [&](const RouteEntry& r) { return r.path == path; });
+    if (!listed) app.router().get(path, screen(app, {path, "", true}, handler));
   }
 }
 

@@ -103,7 +103,8 @@ void carry(http::Response& res, const std::vector<Notice>& notices) {
 }
 
 void raise(http::Response& response, const Notice& notice) {
-  response.set("HX-Trigger", json{{"qordel:notice", notice.to_json()}}.dump());
+  // Header values travel as Latin-1: keep the JSON ASCII-only (\u escapes).
+  response.set("HX-Trigger", json{{"qordel:notice", notice.to_json()}}.dump(-1, ' ', true));
 }
 
 }  // namespace qordel::web

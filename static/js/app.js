@@ -20,7 +20,9 @@ function showToast(element) {
     });
   }
   const bootstrap = window.bootstrap;
-  if (bootstrap) bootstrap.Toast.getOrCreateInstance(element, { delay: 5000 }).show();
+  // A progress notice stays until its result replaces it.
+  const autohide = !element.classList.contains('notice-progress');
+  if (bootstrap) bootstrap.Toast.getOrCreateInstance(element, { delay: 5000, autohide }).show();
   else element.classList.add('show');
 }
 
@@ -36,6 +38,9 @@ export function notify({ kind = 'info', title = '', description = '', id = '' })
   const titleEl = document.createElement('div');
   titleEl.className = 'notice-title';
   titleEl.textContent = title;
+  if (kind === 'progress') {
+    titleEl.insertAdjacentHTML('afterbegin', '<span class="spinner-border spinner-border-sm me-2" aria-hidden="true"></span>');
+  }
   text.append(titleEl);
   if (description) {
     const descriptionEl = document.createElement('div');
@@ -119,7 +124,14 @@ document.addEventListener('click', (event) => {
   if (event.target.closest('[data-nav-open]')) document.body.classList.add('nav-open');
   else if (event.target.closest('[data-nav-close], .nav-entry')) document.body.classList.remove('nav-open');
 });
-document.addEventListener('htmx:beforeSwap', () => document.body.classList.remove('nav-open'));
+// A boosted navigation replaces the page under any open dialog: drop the
+// state dialogs leave on <body>, so the next page starts clean.
+document.addEventListener('htmx:beforeSwap', () => {
+  document.body.classList.remove('nav-open', 'modal-open');
+  document.body.style.removeProperty('overflow');
+  document.body.style.removeProperty('padding-right');
+  document.querySelectorAll('.modal-backdrop').forEach((b) => b.remove());
+});
 
 // ---- page palette ---------------------------------------------------------
 
@@ -143,10 +155,22 @@ function filterPalette() {
   document.querySelector('[data-palette-empty]').hidden = Boolean(first);
 }
 
+// Bootstrap ignores hide() while the opening animation runs; a quick second
+// press still closes the palette, once it has opened.
+document.addEventListener('show.bs.modal', (e) => { e.target.dataset.opening = '1'; });
+document.addEventListener('shown.bs.modal', (e) => {
+  delete e.target.dataset.opening;
+  if (e.target.dataset.closeWhenOpen) {
+    delete e.target.dataset.closeWhenOpen;
+    window.bootstrap.Modal.getInstance(e.target)?.hide();
+  }
+});
+
 function togglePalette() {
   const modal = paletteModal();
   if (!modal) return;
   const el = document.getElementById('palette');
+  if (el.dataset.opening) { el.dataset.closeWhenOpen = '1'; return; }
   if (el.classList.contains('show')) { modal.hide(); return; }
   const input = el.querySelector('[data-palette-input]');
   input.value = '';
@@ -192,9 +216,10 @@ document.addEventListener('keydown', (event) => {
   }
 });
 
+// Choosing an entry follows its (boosted) link: the next page arrives
+// without a reload and without the palette.
 document.addEventListener('click', (event) => {
   if (event.target.closest('[data-palette-open]')) togglePalette();
-  if (event.target.closest('.palette-entry')) paletteModal()?.hide();
 });
 
 // ---- business-time clock --------------------------------------------------

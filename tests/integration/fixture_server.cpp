@@ -10,7 +10,11 @@
 #include "services/audit.hpp"
 #include "services/auth.hpp"
 #include "services/scope.hpp"
+#include "core/identity.hpp"
 #include "web/guard.hpp"
+#include "web/page.hpp"
+#include "web/templates.hpp"
+#include "web/ui.hpp"
 
 namespace {
 
@@ -87,6 +91,57 @@ void setup(qordel::App& app) {
   // A page behind the page gate, as every gated screen is.
   app.router().get("/test/gated/ck-orders", qordel::web::gated(app, "ck_orders", [](Request&, Caller&) {
     return Response::text(200, "central kitchen orders");
+  }));
+
+  // The shared screen pieces on one page, for the browser tests.
+  app.screen("/test/components", [&app](Request& req, Caller& caller) {
+    std::string body = "<h1>Components</h1><div id=\"badges\">";
+    for (const char* s : {"Draft", "Pending Area Manager Review", "Approved by Store Manager", "Ready for Pickup",
+                          "Rejected by Quality", "Closed", "Expired", "Some Future Status"})
+      body += qordel::web::render("partials/status_badge", qordel::web::statusBadge(s));
+    body += "</div><div id=\"actors\">";
+    const json users = {{"sara@q.test", {{"email", "sara@q.test"}, {"full_name", "Sara Al Qahtani"},
+                                         {"app_role", "area_manager"}, {"assigned_branch_ids", {"b1"}}}}};
+    const json branches = {{"b1", {{"id", "b1"}, {"name", "Olaya"}, {"code", "OLY"}}}};
+    for (const auto& actor : {qordel::core::resolveActor("sara@q.test", users, branches),
+                              qordel::core::resolveActor("omar.k@q.test", users, branches, {"Omar Snapshot"}),
+                              json(nullptr)})
+      body += "<div class=\"actor-row\">" + qordel::web::render("partials/actor_label", qordel::web::actorLabel(actor)) + "</div>";
+    body += "</div>";
+    body += qordel::web::render("partials/empty_state", {{"icon", "inbox"}, {"title", "No orders yet"}, {"description", "Orders appear here."}});
+    body += qordel::web::render("partials/loading_state", json::object());
+    body += R"(<form id="danger" method="post" action="/test/echo" data-confirm data-confirm-title="Delete everything?"
+      data-confirm-description="This cannot be undone." data-confirm-label="Delete" data-confirm-variant="destructive">
+      <input type="hidden" name="_csrf" value=")" + caller.csrf_token + R"("><button class="btn btn-outline-danger" type="submit">Delete all</button></form>
+      <button class="btn btn-secondary" type="button" data-bs-toggle="modal" data-bs-target="#edit">Edit item</button>
+      <div class="modal fade" id="edit" tabindex="-1"><div class="modal-dialog"><div class="modal-content">
+        <form data-dialog-form hx-post="/test/dialog-save" hx-swap="none">
+          <div class="modal-body">
+            <input class="form-control" name="name" id="name" value="Rice">
+            <textarea class="form-control" name="notes" id="notes"></textarea>
+            <select class="form-select" name="unit" id="unit"><option>kg</option><option>pcs</option></select>
+          </div>
+          <div class="modal-footer"><button type="button" class="btn btn-light" data-bs-dismiss="modal" id="cancel">Cancel</button>
+          <button type="submit" class="btn btn-primary">Save</button></div>
+        </form></div></div></div>
+      <button class="btn btn-light" hx-post="/test/notice/progress" hx-swap="none" id="start-job">Start job</button>
+      <button class="btn btn-light" hx-post="/test/notice/done" hx-swap="none" id="finish-job">Finish job</button>)";
+    return qordel::web::render_document(app, req, caller, {.title = "Components", .body = body});
+  });
+  app.screen("/test/broken", [](Request&, Caller&) -> Response { throw std::runtime_error("secret stack detail"); });
+  app.router().post("/test/echo", qordel::web::action(app, [](Request& req, Caller&) {
+    return qordel::web::redirect(req, "/test/components", {{"success", "Confirmed", "", "echo"}});
+  }));
+  app.router().post("/test/dialog-save", qordel::web::action(app, [](Request& req, Caller&) {
+    Response r;
+    qordel::web::raise(r, {"success", "Saved " + qordel::http::parse_urlencoded(req.body).get("name"), "", "dialog"});
+    return r;
+  }));
+  app.router().post("/test/notice/:step", qordel::web::action(app, [](Request& req, Caller&) {
+    Response r;
+    const bool done = req.param("step") == "done";
+    qordel::web::raise(r, {done ? "success" : "progress", done ? "Done" : "Working…", "", "job"});
+    return r;
   }));
 
   auto& f = app.functions();
