@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build static run test test-unit test-integration test-browser clean
+.PHONY: all deps build static run test test-unit test-integration test-browser test-shell clean
 
 all: build
 
@@ -27,7 +27,7 @@ run: build
 	$(BUILD)/qordel serve
 
 test: build
-	$(MAKE) --no-print-directory test-unit test-integration test-browser
+	$(MAKE) --no-print-directory test-unit test-integration test-browser test-shell
 
 test-unit:
 	$(BUILD)/unit_tests --gtest_brief=1
@@ -40,6 +40,11 @@ test-integration:
 # Real pages in Debian's Chromium (screenshots land in tests/artifacts/).
 test-browser:
 	node --test --test-concurrency=1 tests/browser/
+
+# The desktop shell in a real window under Xvfb (skipped, and said so,
+# when no display server can be started).
+test-shell:
+	node --test tests/shell/
 
 clean:
 	rm -rf $(BUILD)
