@@ -59,9 +59,16 @@ describe('desktop shell', { skip }, () => {
       .find((l) => l.includes('"Qordel Inventory"') && /\d+x\d+/.test(l)));
     const id = line.trim().split(/\s+/)[0];
     assert.match(x('xprop', '-id', id, 'WM_NAME'), /"Qordel Inventory"/);
-    assert.match(x('xprop', '-id', id, 'WM_NORMAL_HINTS'), /minimum size: 900 by 600/);
-    const info = x('xwininfo', '-id', id);
-    assert.match(info, /Width: 1400/);
+    // The window is mapped first and sized a moment later.
+    const hints = await until('the size hints', () => {
+      const h = x('xprop', '-id', id, 'WM_NORMAL_HINTS');
+      return /minimum size/.test(h) && h;
+    });
+    assert.match(hints, /minimum size: 900 by 600/);
+    const info = await until('the start size', () => {
+      const i = x('xwininfo', '-id', id);
+      return /Width: 1400/.test(i) && i;
+    });
     assert.match(info, /Height: 900/);
 
     await until('the sign-in page', () => /GET \/login 200/.test(server.log));
