@@ -27,11 +27,12 @@ std::string own_origin(App& app, const http::Request& req) {
 }
 
 // The pre-session CSRF token: the cookie's, or a new one to set.
-std::string pre_session_token(const http::Request& req, http::Response* set_on) {
+std::string pre_session_token(App& app, const http::Request& req, http::Response* set_on) {
   std::string token = http::cookie(req, web::kPreSessionCsrfCookie);
   if (token.empty() && set_on) {
     token = auth::random_token();
-    set_on->add("Set-Cookie", http::set_cookie(web::kPreSessionCsrfCookie, token, {}));
+    set_on->add("Set-Cookie",
+                http::set_cookie(web::kPreSessionCsrfCookie, token, {.secure = web::is_https(app, req)}));
   }
   return token;
 }
@@ -46,7 +47,7 @@ void set_session_cookie(App& app, const http::Request& req, http::Response& res,
 http::Response login_page(App& app, const http::Request& req, const std::string& next, const std::string& email,
                           std::vector<web::Notice> notices, int status) {
   http::Response cookie_holder;
-  const std::string csrf = pre_session_token(req, &cookie_holder);
+  const std::string csrf = pre_session_token(app, req, &cookie_holder);
   auto res = web::render_document(
       app, req, web::Caller{},
       {"Sign in", web::render("pages/login", {{"csrf", csrf}, {"next", next}, {"email", email}}), status,
@@ -74,7 +75,7 @@ http::Response signed_in(App& app, const http::Request& req, const std::string& 
 }
 
 http::Response post_login(App& app, http::Request& req) {
-  web::check_csrf(app, req, pre_session_token(req, nullptr));
+  web::check_csrf(app, req, pre_session_token(app, req, nullptr));
   const auto form = http::parse_urlencoded(req.body);
   const std::string next = core::safeReturnAddress(form.get("next"), own_origin(app, req));
   const std::string email = core::trimmedEmail(form.get("email"));
@@ -100,7 +101,7 @@ http::Response post_logout(App& app, http::Request& req) {
 http::Response link_page(App& app, const http::Request& req, const std::string& token, const std::string& email,
                          const std::string& error) {
   http::Response cookie_holder;
-  const std::string csrf = pre_session_token(req, &cookie_holder);
+  const std::string csrf = pre_session_token(app, req, &cookie_holder);
   auto res = web::render_document(
       app, req, web::Caller{},
       {"Choose your password",
@@ -117,7 +118,7 @@ http::Response link_invalid(App& app, const http::Request& req) {
 }
 
 http::Response post_link(App& app, http::Request& req) {
-  web::check_csrf(app, req, pre_session_token(req, nullptr));
+  web::check_csrf(app, req, pre_session_token(app, req, nullptr));
   const auto form = http::parse_urlencoded(req.body);
   const std::string token = form.get("token");
   const std::string password = form.get("password");
