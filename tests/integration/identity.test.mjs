@@ -55,6 +55,11 @@ describe('sign-in page', () => {
     assert.match(cookie, /HttpOnly/);
     assert.match(cookie, /SameSite=Lax/);
     assert.doesNotMatch(cookie, /Secure/); // plain http here
+    const behindHttps = new BrowserSession(server);
+    const page = await behindHttps.get('/login', { 'X-Forwarded-Proto': 'https' });
+    const secure = await behindHttps.post('/login', { _csrf: BrowserSession.csrfOf(page.body), email: server.admin.email,
+      password: server.admin.password, next: '/' }, { 'X-Forwarded-Proto': 'https' });
+    assert.match(secure.res.headers.getSetCookie().find((c) => c.startsWith('qordel_session=')), /; Secure/);
     assert.match(noticeOf(browser), /Signed in/);
     const home = await browser.get('/');
     assert.equal(home.status, 200);
