@@ -7,7 +7,7 @@
 #include "core/permissions.hpp"
 #include "db/entities.hpp"
 #include "http/form.hpp"
-#include "pages/sign_in.hpp"
+#include "pages/pages.hpp"
 #include "services/auth.hpp"
 #include "services/invitations.hpp"
 #include "web/frame.hpp"
@@ -72,6 +72,7 @@ void App::install_routes() {
 
   pages::install_sign_in(*this);
   pages::install_home(*this);
+  pages::install_setup(*this);
   web::install_frame(*this, screens_);
 
   router_.post("/functions/v1/:name", web::action(*this, [this](http::Request& req, web::Caller& caller) {

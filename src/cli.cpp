@@ -8,6 +8,7 @@
 
 #include "app.hpp"
 #include "services/auth.hpp"
+#include "services/bootstrap.hpp"
 
 namespace qordel {
 
@@ -67,6 +68,7 @@ int run_cli(int argc, char** argv, const Extensions& extensions) {
 
   auto* serve = cli.add_subcommand("serve", "Migrate the database and serve (the default)");
   auto* migrate = cli.add_subcommand("migrate", "Apply pending database migrations and exit");
+  auto* seed = cli.add_subcommand("seed", "Load the branches and item catalogues of a new installation");
   auto* create_admin = cli.add_subcommand("create-admin", "Create an administrator account");
   std::string admin_email, admin_password;
   create_admin->add_option("--email", admin_email, "E-mail of the new administrator")->required();
@@ -83,6 +85,11 @@ int run_cli(int argc, char** argv, const Extensions& extensions) {
       return 0;
     }
     if (*create_admin) return create_administrator(app, admin_email, admin_password);
+    if (*seed) {
+      const auto result = services::runFullSeed(app.db(), [](const std::string& line) { std::cout << line << std::endl; });
+      std::cout << "Created " << result.branches << " branches and " << result.items << " items." << std::endl;
+      return 0;
+    }
     (void)serve;
     app.ensure_first_admin();
     if (extensions.setup) extensions.setup(app);

@@ -1,6 +1,6 @@
 #include "app.hpp"
 #include "core/identity.hpp"
-#include "pages/sign_in.hpp"
+#include "pages/pages.hpp"
 #include "web/guard.hpp"
 #include "web/navigation.hpp"
 #include "web/page.hpp"

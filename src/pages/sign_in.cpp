@@ -1,4 +1,4 @@
-#include "pages/sign_in.hpp"
+#include "pages/pages.hpp"
 
 #include "app.hpp"
 #include "core/sign_in.hpp"
