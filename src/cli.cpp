@@ -1,6 +1,7 @@
 // The command line: `qordel [serve]`, `qordel migrate`. Every setting is a
 // flag and an environment variable.
 #include <CLI/CLI.hpp>
+#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <cstdlib>
@@ -31,6 +32,9 @@ int create_administrator(App& app, const std::string& email, std::string passwor
 }  // namespace
 
 int run_cli(int argc, char** argv, const Extensions& extensions) {
+  // Diagnostics and the access log go to stderr; stdout carries what a
+  // command was asked to print.
+  spdlog::set_default_logger(spdlog::stderr_color_mt("qordel"));
   Settings s;
   CLI::App cli{"Qordel Inventory: the operations server"};
   cli.option_defaults()->always_capture_default();
