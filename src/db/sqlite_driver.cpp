@@ -21,6 +21,10 @@ class SqliteConnection final : public Connection {
     db_.exec("PRAGMA journal_mode=WAL");
     db_.exec("PRAGMA synchronous=FULL");
     db_.exec("PRAGMA foreign_keys=ON");
+    // A larger page cache and memory-mapped reads: lists are read far more
+    // often than written.
+    db_.exec("PRAGMA cache_size=-32000");
+    db_.exec("PRAGMA mmap_size=268435456");
     // `$like` is case-sensitive, `$ilike` is not; SQLite's LIKE is
     // case-insensitive unless told otherwise.
     db_.exec("PRAGMA case_sensitive_like=ON");

@@ -10,8 +10,7 @@
 
 namespace qordel::web {
 
-json load_profile(db::Database& db, const std::string& account_id, const std::string& email) {
-  json row = db.read([&](db::Tx& tx) { return db::rows::get(tx, "users", account_id); });
+json profile_of(const std::string& account_id, const std::string& email, const json& row) {
   if (!row.is_object()) return nullptr;
   json profile = {{"id", account_id}, {"email", email}};
   for (auto it = row.begin(); it != row.end(); ++it) profile[it.key()] = it.value();
@@ -34,10 +33,14 @@ Caller identify(App& app, const http::Request& req) {
     }
   }
   if (!caller.signed_in()) return caller;
-  auto account = app.db().read([&](db::Tx& tx) { return db::rows::get(tx, "auth_accounts", caller.account_id); });
+  // Account and profile in one read: this runs for every request.
+  auto [account, row] = app.db().read([&](db::Tx& tx) {
+    return std::make_pair(db::rows::get(tx, "auth_accounts", caller.account_id),
+                          db::rows::get(tx, "users", caller.account_id));
+  });
   if (!account.is_object()) return Caller{};
   caller.email = account["email"];
-  caller.user = load_profile(app.db(), caller.account_id, caller.email);
+  caller.user = profile_of(caller.account_id, caller.email, row);
   return caller;
 }
 

@@ -36,8 +36,9 @@ struct Caller {
 Caller identify(App& app, const http::Request& req);
 
 // The profile of an account: `id` and `email` of the account, then every
-// column of the `users` row (row values win), with the legacy names.
-json load_profile(db::Database& db, const std::string& account_id, const std::string& email);
+// column of its `users` row (row values win), with the legacy names; null
+// without a row.
+json profile_of(const std::string& account_id, const std::string& email, const json& users_row);
 
 // True when the browser reached us over https (directly or through a proxy
 // that says so), so cookies get Secure.

@@ -1,0 +1,102 @@
+#include "core/items.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include "core/sign_in.hpp"
+
+namespace qordel::core {
+
+namespace {
+
+std::string field(const json& form, const char* key) {
+  return form.is_object() && form.contains(key) && form[key].is_string() ? form[key].get<std::string>() : "";
+}
+std::string trimmed(const json& form, const char* key) { return trimmedEmail(field(form, key)); }
+bool checked(const json& form, const char* key) {
+  const auto v = field(form, key);
+  return v == "on" || v == "true" || v == "1";
+}
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+// A finite number, or nothing for text that is not one.
+std::optional<double> number(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+std::string text_of(const json& o, const char* key) {
+  return o.is_object() && o.contains(key) && o[key].is_string() ? o[key].get<std::string>() : "";
+}
+
+constexpr const char* kOptionalTexts[] = {"name_ar", "category", "subcategory", "posting_group", "barcode", "keywords"};
+
+}  // namespace
+
+std::map<std::string, std::string> validateItemForm(const json& form, const json& items, const std::string& editing_id) {
+  std::map<std::string, std::string> errors;
+  const std::string code = trimmed(form, "item_code");
+  if (editing_id.empty()) {
+    if (code.empty()) errors["item_code"] = "Item code is required.";
+    else if (items.is_array()) {
+      for (const auto& item : items) {
+        if (text_of(item, "id") != editing_id && lower(text_of(item, "item_code")) == lower(code)) {
+          errors["item_code"] = kCodeTaken;
+          break;
+        }
+      }
+    }
+  }
+  if (trimmed(form, "name_en").empty()) errors["name_en"] = "English name is required.";
+  if (trimmed(form, "unit").empty()) errors["unit"] = "Base unit is required.";
+  const std::string source = field(form, "source_type");
+  if (source != "Store" && source != "Central Kitchen" && source != "Both") errors["source_type"] = "Choose a source type.";
+  if (const auto cost = trimmed(form, "cost_per_base_unit"); !cost.empty()) {
+    const auto value = number(cost);
+    if (!value) errors["cost_per_base_unit"] = "Cost must be a number.";
+    else if (*value < 0) errors["cost_per_base_unit"] = "Cost cannot be negative.";
+  }
+  if (checked(form, "is_packed")) {
+    if (trimmed(form, "pack_unit").empty()) errors["pack_unit"] = "Pack unit is required for packed items.";
+    const auto pieces = number(trimmed(form, "pieces_per_pack"));
+    if (!pieces || *pieces <= 0) errors["pieces_per_pack"] = "Pieces per pack must be greater than 0.";
+  }
+  return errors;
+}
+
+json itemRecordFromForm(const json& form, bool creating, const std::string& now) {
+  json record = {{"name_en", trimmed(form, "name_en")},
+                 {"source_type", field(form, "source_type")},
+                 {"unit", trimmed(form, "unit")},
+                 {"active", checked(form, "active")}};
+  if (creating) record["item_code"] = trimmed(form, "item_code");
+  for (const char* key : kOptionalTexts) {
+    const std::string value = trimmed(form, key);
+    if (!value.empty()) record[key] = value;  // an emptied field keeps what is stored
+  }
+  // The pack block is written whole, so switching packs off leaves nothing stale.
+  if (checked(form, "is_packed")) {
+    record["is_packed"] = true;
+    record["pack_unit"] = trimmed(form, "pack_unit");
+    record["pack_unit_ar"] = trimmed(form, "pack_unit_ar");
+    record["pieces_per_pack"] = number(trimmed(form, "pieces_per_pack")).value_or(0);
+  } else {
+    record["is_packed"] = false;
+    record["pack_unit"] = "";
+    record["pack_unit_ar"] = "";
+    record["pieces_per_pack"] = 0;
+  }
+  const auto cost = number(trimmed(form, "cost_per_base_unit"));
+  record["cost_per_base_unit"] = cost ? json(*cost) : json(nullptr);
+  record["cost_currency"] = "SAR";
+  if (cost) record["cost_updated_at"] = now;
+  return record;
+}
+
+}  // namespace qordel::core
