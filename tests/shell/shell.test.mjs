@@ -55,15 +55,20 @@ describe('desktop shell', { skip }, () => {
   });
 
   it('opens one window with its title and sizes, showing the sign-in page', async () => {
-    const line = await until('the window', () => x('xwininfo', '-root', '-tree').split('\n')
-      .find((l) => l.includes('"Qordel Inventory"') && /\d+x\d+/.test(l)));
-    const id = line.trim().split(/\s+/)[0];
+    // The toplevel is the window named "Qordel Inventory" that carries size
+    // hints; it is mapped first and sized a moment later.
+    const found = await until('the window and its size hints', () => {
+      const ids = x('xwininfo', '-root', '-tree').split('\n')
+        .filter((l) => l.includes('"Qordel Inventory"')).map((l) => l.trim().split(/\s+/)[0]);
+      for (const id of ids) {
+        // A window may vanish between listing and asking: ask gently.
+        const hints = spawnSync('xprop', ['-id', id, 'WM_NORMAL_HINTS'], { encoding: 'utf8', env: { ...process.env, DISPLAY: display } }).stdout || '';
+        if (/minimum size/.test(hints)) return { id, hints };
+      }
+      return null;
+    }, 40000);
+    const { id, hints } = found;
     assert.match(x('xprop', '-id', id, 'WM_NAME'), /"Qordel Inventory"/);
-    // The window is mapped first and sized a moment later.
-    const hints = await until('the size hints', () => {
-      const h = x('xprop', '-id', id, 'WM_NORMAL_HINTS');
-      return /minimum size/.test(h) && h;
-    });
     assert.match(hints, /minimum size: 900 by 600/);
     const info = await until('the start size', () => {
       const i = x('xwininfo', '-id', id);
