@@ -73,6 +73,7 @@ void App::install_routes() {
   pages::install_sign_in(*this);
   pages::install_home(*this);
   pages::install_setup(*this);
+  pages::install_master_items(*this);
   web::install_frame(*this, screens_);
 
   router_.post("/functions/v1/:name", web::action(*this, [this](http::Request& req, web::Caller& caller) {

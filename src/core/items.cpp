@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
+#include "core/pack_units.hpp"
 #include "core/sign_in.hpp"
 
 namespace qordel::core {
@@ -97,6 +99,33 @@ json itemRecordFromForm(const json& form, bool creating, const std::string& now)
   record["cost_currency"] = "SAR";
   if (cost) record["cost_updated_at"] = now;
   return record;
+}
+
+json filterItems(const json& items, const std::set<std::string>& linked_ids, const ItemFilters& f) {
+  const std::string needle = lower(trimmedEmail(f.search));
+  std::vector<const json*> kept;
+  if (!items.is_array()) return json::array();
+  for (const auto& item : items) {
+    if (!needle.empty() && lower(text_of(item, "name_en")).find(needle) == std::string::npos &&
+        lower(text_of(item, "item_code")).find(needle) == std::string::npos &&
+        (f.search.empty() || text_of(item, "name_ar").find(f.search) == std::string::npos))
+      continue;
+    if (!f.source.empty() && text_of(item, "source_type") != f.source) continue;
+    if (!f.category.empty() && text_of(item, "category") != f.category) continue;
+    if (!f.pack.empty() && isPacked(item) != (f.pack == "packed")) continue;
+    if (!f.link.empty() && (linked_ids.count(text_of(item, "id")) > 0) != (f.link == "linked")) continue;
+    kept.push_back(&item);
+  }
+  const std::string column = f.sort == "name_en" || f.sort == "category" ? f.sort : "item_code";
+  std::vector<std::pair<std::string, const json*>> keyed;
+  keyed.reserve(kept.size());
+  for (const json* item : kept) keyed.emplace_back(lower(text_of(*item, column.c_str())), item);
+  std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+    return f.descending ? b.first < a.first : a.first < b.first;
+  });
+  json out = json::array();
+  for (const auto& [_, item] : keyed) out.push_back(*item);
+  return out;
 }
 
 }  // namespace qordel::core

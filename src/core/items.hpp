@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -24,5 +25,20 @@ std::map<std::string, std::string> validateItemForm(const json& form, const json
 // the pack block whole, the cost block with `cost_updated_at` = `now` only
 // when a cost was given. `item_code` only when creating.
 json itemRecordFromForm(const json& form, bool creating, const std::string& now);
+
+struct ItemFilters {
+  std::string search;    // code or English name (any case), Arabic name as typed
+  std::string source;    // "" or a source type
+  std::string category;  // "" or a category
+  std::string pack;      // "", "packed" or "loose"
+  std::string link;      // "", "linked" or "unlinked"
+  std::string sort = "item_code";  // item_code, name_en or category
+  bool descending = false;
+};
+
+// The items passing the filters, sorted by the chosen column as lower-cased
+// text; equal values keep the list's order. `linked_ids` holds the ids of
+// items some sales SKU links to.
+json filterItems(const json& items, const std::set<std::string>& linked_ids, const ItemFilters& filters);
 
 }  // namespace qordel::core

@@ -11,5 +11,6 @@ namespace qordel::pages {
 void install_sign_in(App& app);
 void install_home(App& app);
 void install_setup(App& app);
+void install_master_items(App& app);
 
 }  // namespace qordel::pages

@@ -300,6 +300,108 @@ document.addEventListener('keydown', (event) => {
   form.requestSubmit();
 }, true);
 
+// ---- dialogs loaded from the server -----------------------------------------
+// A fragment swapped into #modal-host opens as a modal and is removed again
+// when it closes.
+
+document.addEventListener('htmx:afterSwap', (event) => {
+  if (event.detail.target.id !== 'modal-host') return;
+  const modal = event.detail.target.querySelector('[data-auto-open]');
+  if (!modal) return;
+  modal.addEventListener('hidden.bs.modal', () => modal.remove(), { once: true });
+  modal.addEventListener('shown.bs.modal', () => modal.querySelector('input:not([disabled]):not([type=hidden])')?.focus(), { once: true });
+  modal.querySelectorAll('form[data-item-form]').forEach(refreshItemForm);
+  window.bootstrap.Modal.getOrCreateInstance(modal).show();
+});
+
+// ---- background saves -----------------------------------------------------
+// The dialog closes at once with a progress notice; the result replaces it
+// and the list behind reloads.
+
+let saveCounter = 0;
+document.addEventListener('submit', async (event) => {
+  const form = event.target;
+  if (!form.matches('[data-background-save]')) return;
+  event.preventDefault();
+  const save = form.querySelector('[type="submit"]');
+  if (save?.disabled) return;
+  const name = (form.elements.name_en?.value || '').trim();
+  const id = `save-${++saveCounter}`;
+  const body = new URLSearchParams(new FormData(form));
+  window.bootstrap.Modal.getInstance(form.closest('.modal'))?.hide();
+  notify({ kind: 'progress', title: `${form.dataset.progress} ${name}…`, id });
+  try {
+    const res = await fetch(form.action, {
+      method: 'POST', body, headers: { Accept: 'application/json', 'X-CSRF-Token': csrfToken() },
+    });
+    const reply = await res.json().catch(() => ({ ok: false, title: `Save failed: HTTP ${res.status}` }));
+    notify({ kind: reply.ok ? 'success' : 'error', title: reply.title || (reply.error ? `Save failed: ${reply.error}` : 'Save failed: Unknown error'), id });
+  } catch (e) {
+    notify({ kind: 'error', title: `Save failed: ${e.message || 'Unknown error'}`, id });
+  }
+  const region = document.getElementById('items-region');
+  if (region && window.htmx) window.htmx.ajax('GET', window.location.href, { target: '#items-region', select: '#items-region', swap: 'outerHTML' });
+});
+
+// ---- stock item dialog ----------------------------------------------------
+
+function jsonData(form, name) {
+  try { return JSON.parse(form.dataset[name] || 'null'); } catch { return null; }
+}
+
+function refreshItemForm(form) {
+  const f = form.elements;
+  const codes = (form._codes ||= new Set((jsonData(form, 'codes') || []).map((c) => c.toLowerCase())));
+  const code = f.item_code.value.trim();
+  const taken = !f.item_code.disabled && codes.has(code.toLowerCase());
+  f.item_code.classList.toggle('is-invalid', taken);
+  const unit = f.unit.value.trim();
+  const packed = f.is_packed.checked;
+  const packUnit = f.pack_unit.value.trim();
+  const pieces = Number(f.pieces_per_pack.value);
+  const packValid = !packed || (packUnit !== '' && f.pieces_per_pack.value.trim() !== '' && pieces > 0);
+  const valid = (f.item_code.disabled || (code !== '' && !taken)) && f.name_en.value.trim() !== ''
+    && unit !== '' && f.source_type.value !== '' && packValid;
+  form.querySelector('[type="submit"]').disabled = !valid;
+
+  form.querySelector('[data-pack-fields]').hidden = !packed;
+  form.querySelector('[data-pack-note]').textContent =
+    `Branches order it by the pack. Stock is auto-converted into the base unit${unit ? ` (${unit})` : ''}.`;
+  form.querySelector('[data-cost-suffix]').textContent = `SAR / ${unit || 'unit'}`;
+  form.querySelector('[data-pieces-suffix]').textContent = `${unit || 'unit'} per ${packUnit || 'pack'}`;
+  const preview = form.querySelector('[data-pack-preview]');
+  preview.hidden = !(packed && packValid);
+  preview.textContent = `1 ${packUnit || 'Pack'} = ${f.pieces_per_pack.value.trim()} ${unit || 'unit'}`;
+}
+
+document.addEventListener('input', (event) => {
+  const form = event.target.closest('form[data-item-form]');
+  if (form) refreshItemForm(form);
+});
+
+document.addEventListener('change', (event) => {
+  const form = event.target.closest('form[data-item-form]');
+  if (!form) return;
+  const f = form.elements;
+  if (event.target.matches('[data-unit-choice]')) {
+    const custom = event.target.value === '__custom';
+    const input = form.querySelector('[data-unit-input]');
+    input.hidden = !custom;
+    input.value = custom ? '' : event.target.value;
+    if (custom) input.focus();
+  }
+  if (event.target === f.category) {
+    // A new category starts its subcategory afresh, with its own suggestions.
+    f.subcategory.value = '';
+    const byCategory = jsonData(form, 'subcategories') || {};
+    const list = form.querySelector('#item-subcategories');
+    const all = [...new Set(Object.values(byCategory).flat())].sort();
+    const options = f.category.value.trim() ? (byCategory[f.category.value.trim()] || []) : all;
+    list.replaceChildren(...options.map((value) => Object.assign(document.createElement('option'), { value })));
+  }
+  refreshItemForm(form);
+});
+
 // ---- page-level error panel -----------------------------------------------
 
 document.addEventListener('click', (event) => {
