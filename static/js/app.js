@@ -339,8 +339,10 @@ document.addEventListener('submit', async (event) => {
   } catch (e) {
     notify({ kind: 'error', title: `Save failed: ${e.message || 'Unknown error'}`, id });
   }
-  const region = document.getElementById('items-region');
-  if (region && window.htmx) window.htmx.ajax('GET', window.location.href, { target: '#items-region', select: '#items-region', swap: 'outerHTML' });
+  const region = document.querySelector('[data-refresh-after-save]');
+  if (region?.id && window.htmx) {
+    window.htmx.ajax('GET', window.location.href, { target: `#${region.id}`, select: `#${region.id}`, swap: 'outerHTML' });
+  }
 });
 
 // ---- stock item dialog ----------------------------------------------------

@@ -47,6 +47,7 @@ describe('stock items in Chromium', () => {
     await page.getByText('Created Brownie Box').waitFor();
     const row = page.locator('tr[data-item-code="CK-0051"]');
     await row.getByText('40 Pcs / Box').waitFor();
+    await page.getByText('Inventory layer · 3 items · 0 linked to a Sales SKU').waitFor();
     await page.screenshot({ path: join(artifacts, 'items-created.png') });
 
     await row.getByRole('button', { name: 'Edit item' }).click();
