@@ -33,8 +33,11 @@ std::optional<double> number(const std::string& text) {
   if (end == text.c_str() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
   return v;
 }
-std::string text_of(const json& o, const char* key) {
-  return o.is_object() && o.contains(key) && o[key].is_string() ? o[key].get<std::string>() : "";
+const std::string& text_of(const json& o, const char* key) {
+  static const std::string none;
+  if (!o.is_object()) return none;
+  const auto it = o.find(key);
+  return it != o.end() && it->is_string() ? it->get_ref<const std::string&>() : none;
 }
 
 constexpr const char* kOptionalTexts[] = {"name_ar", "category", "subcategory", "posting_group", "barcode", "keywords"};
@@ -101,10 +104,11 @@ json itemRecordFromForm(const json& form, bool creating, const std::string& now)
   return record;
 }
 
-json filterItems(const json& items, const std::set<std::string>& linked_ids, const ItemFilters& f) {
+std::vector<const json*> filterItems(const json& items, const std::set<std::string>& linked_ids,
+                                     const ItemFilters& f) {
   const std::string needle = lower(trimmedEmail(f.search));
   std::vector<const json*> kept;
-  if (!items.is_array()) return json::array();
+  if (!items.is_array()) return kept;
   for (const auto& item : items) {
     if (!needle.empty() && lower(text_of(item, "name_en")).find(needle) == std::string::npos &&
         lower(text_of(item, "item_code")).find(needle) == std::string::npos &&
@@ -123,8 +127,9 @@ json filterItems(const json& items, const std::set<std::string>& linked_ids, con
   std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
     return f.descending ? b.first < a.first : a.first < b.first;
   });
-  json out = json::array();
-  for (const auto& [_, item] : keyed) out.push_back(*item);
+  std::vector<const json*> out;
+  out.reserve(keyed.size());
+  for (const auto& [_, item] : keyed) out.push_back(item);
   return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -39,6 +40,7 @@ struct ItemFilters {
 // The items passing the filters, sorted by the chosen column as lower-cased
 // text; equal values keep the list's order. `linked_ids` holds the ids of
 // items some sales SKU links to.
-json filterItems(const json& items, const std::set<std::string>& linked_ids, const ItemFilters& filters);
+std::vector<const json*> filterItems(const json& items, const std::set<std::string>& linked_ids,
+                                     const ItemFilters& filters);
 
 }  // namespace qordel::core

@@ -3,8 +3,11 @@
 namespace qordel::core {
 
 namespace {
-std::string text_of(const nlohmann::json& o, const char* key) {
-  return o.is_object() && o.contains(key) && o[key].is_string() ? o[key].get<std::string>() : "";
+const std::string& text_of(const nlohmann::json& o, const char* key) {
+  static const std::string none;
+  if (!o.is_object()) return none;
+  const auto it = o.find(key);
+  return it != o.end() && it->is_string() ? it->get_ref<const std::string&>() : none;
 }
 }  // namespace
 

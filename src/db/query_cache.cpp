@@ -43,8 +43,8 @@ void QueryCache::invalidate(const std::string& table) {
   std::erase_if(entries_, [&](const auto& kv) { return kv.second.table == table; });
 }
 
-json QueryCache::get(const std::string& key, const std::string& table,
-                     const std::function<json()>& load) {
+std::shared_ptr<const json> QueryCache::get(const std::string& key, const std::string& table,
+                                            const std::function<json()>& load) {
   std::uint64_t generation;
   {
     std::lock_guard lock(mutex_);
@@ -52,10 +52,10 @@ json QueryCache::get(const std::string& key, const std::string& table,
     if (it != entries_.end() && Clock::now() - it->second.loaded_at < fresh_) return it->second.value;
     generation = table_generation_[table];
   }
-  json value;
+  std::shared_ptr<const json> value;
   for (int attempt = 0;; ++attempt) {
     try {
-      value = load();
+      value = std::make_shared<const json>(load());
       break;
     } catch (const DbError& e) {
       if (attempt > 0 || is_refusal(e.status) || is_time_out(e))

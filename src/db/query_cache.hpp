@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -31,15 +32,17 @@ class QueryCache {
   explicit QueryCache(Database& db, std::chrono::milliseconds fresh = std::chrono::seconds(60));
   ~QueryCache();
 
-  // The cached result of `key` when fresh, else `load()`'s. A failed load is
-  // retried once unless it was refused (401/403) or timed out.
-  json get(const std::string& key, const std::string& table, const std::function<json()>& load);
+  // The cached result of `key` when fresh, else `load()`'s, shared without
+  // a copy. A failed load is retried once unless it was refused (401/403)
+  // or timed out.
+  std::shared_ptr<const json> get(const std::string& key, const std::string& table,
+                                  const std::function<json()>& load);
   void invalidate(const std::string& table);
 
  private:
   struct Entry {
     std::string table;
-    json value;
+    std::shared_ptr<const json> value;
     Clock::time_point loaded_at;
     std::uint64_t generation;
   };

@@ -29,8 +29,12 @@ using web::json;
 
 const std::vector<std::string> kUnits = {"Pcs", "Kg", "Ltr", "Gm", "Ml", "Pack", "Set"};
 
-std::string text(const json& o, const char* key) {
-  return o.is_object() && o.contains(key) && o[key].is_string() ? o[key].get<std::string>() : "";
+// One lookup and no copy: this runs for every cell of thousands of rows.
+const std::string& text(const json& o, const char* key) {
+  static const std::string none;
+  if (!o.is_object()) return none;
+  const auto it = o.find(key);
+  return it != o.end() && it->is_string() ? it->get_ref<const std::string&>() : none;
 }
 
 std::string number_text(const json& v) {
@@ -42,7 +46,7 @@ std::string number_text(const json& v) {
   return buf;
 }
 
-std::string source_tone(const std::string& source) {
+std::string_view source_tone(const std::string& source) {
   if (source == "Store") return "blue";
   if (source == "Both") return "purple";
   return "amber";
@@ -60,36 +64,87 @@ json distinct_sorted(const json& items, const char* key, const std::string& only
 // Item id -> codes of the sales SKUs linked to it.
 std::map<std::string, std::vector<std::string>> sku_links(App& app) {
   std::map<std::string, std::vector<std::string>> links;
-  for (const auto& sku : services::shared_read(app.db(), app.cache(), "sales-skus")) {
+  for (const auto& sku : *services::shared_read(app.db(), app.cache(), "sales-skus")) {
     if (auto item = text(sku, "linked_item_id"); !item.empty()) links[item].push_back(text(sku, "sales_sku_code"));
   }
   return links;
 }
 
-json row_of(const json& item, const std::map<std::string, std::vector<std::string>>& links, bool admin) {
-  const std::string id = text(item, "id");
-  json row = {{"id", id},
-              {"item_code", text(item, "item_code")},
-              {"inactive", item.contains("active") && item["active"] == false},
-              {"name_en", text(item, "name_en")},
-              {"name_ar", text(item, "name_ar")},
-              {"category", text(item, "category")},
-              {"subcategory", text(item, "subcategory")},
-              {"source", text(item, "source_type")},
-              {"source_tone", source_tone(text(item, "source_type"))},
-              {"unit", text(item, "unit")},
-              {"admin", admin}};
-  if (core::isPacked(item))
-    row["pack"] = number_text(item["pieces_per_pack"]) + " " + text(item, "unit") + " / " + core::packLabel(item);
+// The table rows are written directly rather than through the template
+// engine: a catalogue of thousands of items must render in milliseconds.
+void append_row(std::string& out, const json& item, const std::map<std::string, std::vector<std::string>>& links,
+                bool admin) {
+  // Appended piece by piece: no temporaries for thousands of rows.
+  const auto put = [&out](std::string_view piece) { out.append(piece); };
+  const auto esc = [&out](std::string_view t) { out.append(web::escape_html(t)); };
+  const std::string& id = text(item, "id");
+  const std::string& code = text(item, "item_code");
+  const bool inactive = item.contains("active") && item["active"] == false;
+  const std::string& source = text(item, "source_type");
+  put(inactive ? "<tr class=\"row-inactive\" data-item-code=\"" : "<tr data-item-code=\"");
+  esc(code);
+  put("\"><td><span class=\"font-monospace\">");
+  esc(code);
+  put("</span>");
+  if (inactive) put(" <span class=\"text-body-secondary small\">\xC2\xB7 inactive</span>");
+  put("</td><td>");
+  esc(text(item, "name_en"));
+  put("</td><td><span lang=\"ar\" dir=\"rtl\">");
+  esc(text(item, "name_ar"));
+  put("</span></td><td>");
+  esc(text(item, "category"));
+  put("</td><td>");
+  esc(text(item, "subcategory"));
+  put("</td><td>");
+  if (source.empty()) {
+    put("\xE2\x80\x94");
+  } else {
+    put("<span class=\"chip tone-");
+    put(source_tone(source));
+    put("\">");
+    esc(source);
+    put("</span>");
+  }
+  put("</td><td>");
+  esc(text(item, "unit"));
+  put("</td><td>");
+  if (core::isPacked(item)) {
+    put("<span class=\"chip tone-grey\">");
+    esc(number_text(item["pieces_per_pack"]) + " " + text(item, "unit") + " / " + core::packLabel(item));
+    put("</span>");
+  } else {
+    put("\xE2\x80\x94");
+  }
+  put("</td><td>");
   if (auto it = links.find(id); it != links.end()) {
     std::string all;
-    for (const auto& code : it->second) all += (all.empty() ? "" : ", ") + code;
-    row["skus"] = {{"label", it->second.size() == 1 ? it->second[0] : std::to_string(it->second.size()) + " SKUs"},
-                   {"codes", all}};
+    for (const auto& c : it->second) all += (all.empty() ? "" : ", ") + c;
+    put("<a class=\"chip tone-green\" href=\"/master/sales-skus\" title=\"");
+    esc(all);
+    put("\">");
+    esc(it->second.size() == 1 ? it->second[0] : std::to_string(it->second.size()) + " SKUs");
+    put("</a>");
+  } else {
+    put("<span class=\"chip tone-amber\" title=\"This stock item is not yet linked to a sellable Sales SKU\">No SKU</span>");
   }
-  if (item.contains("odoo_product_id") && item["odoo_product_id"].is_number())
-    row["odoo"] = "#" + number_text(item["odoo_product_id"]);
-  return row;
+  put("</td><td>");
+  if (item.contains("odoo_product_id") && item["odoo_product_id"].is_number()) {
+    put("<span class=\"chip tone-green\">#");
+    put(number_text(item["odoo_product_id"]));
+    put("</span>");
+  } else {
+    put("\xE2\x80\x94");
+  }
+  put("</td><td class=\"text-end text-nowrap\">");
+  if (admin) {
+    put("<button class=\"btn btn-sm btn-light\" type=\"button\" title=\"Edit item\" aria-label=\"Edit item\" hx-get=\"/master/items/");
+    esc(id);
+    put("/edit\" hx-target=\"#modal-host\"><i class=\"bi bi-pencil\"></i></button> ");
+  }
+  put("<a class=\"btn btn-sm btn-light\" href=\"/reports?report=item_ledger&amp;itemId=");
+  esc(id);
+  put("\" title=\"View Item Movement\"><i class=\"bi bi-clock-history\"></i><span class=\"visually-hidden\">View Item "
+      "Movement</span></a></td></tr>\n");
 }
 
 json sort_header(const core::ItemFilters& f, const http::Request& req, const std::string& column, const std::string& label) {
@@ -105,7 +160,8 @@ json sort_header(const core::ItemFilters& f, const http::Request& req, const std
 
 http::Response items_page(App& app, http::Request& req, web::Caller& caller) {
   const bool admin = core::isAdmin(caller.user);
-  const json items = services::allItems(app.db(), app.cache());
+  const auto items_ptr = services::allItems(app.db(), app.cache());
+  const json& items = *items_ptr;
   const auto links = sku_links(app);
   std::set<std::string> linked;
   for (const auto& [id, _] : links) linked.insert(id);
@@ -113,8 +169,10 @@ http::Response items_page(App& app, http::Request& req, web::Caller& caller) {
   core::ItemFilters f{req.query("q"), req.query("source"), req.query("category"), req.query("pack"),
                       req.query("link"), req.query("sort").empty() ? "item_code" : req.query("sort"),
                       req.query("dir") == "desc"};
-  json rows = json::array();
-  for (const auto& item : core::filterItems(items, linked, f)) rows.push_back(row_of(item, links, admin));
+  const auto shown = core::filterItems(items, linked, f);
+  std::string rows;
+  rows.reserve(shown.size() * 1100);
+  for (const json* item : shown) append_row(rows, *item, links, admin);
 
   long linked_count = 0;
   for (const auto& item : items) linked_count += linked.count(text(item, "id")) ? 1 : 0;
@@ -139,16 +197,17 @@ http::Response items_page(App& app, http::Request& req, web::Caller& caller) {
                  option("unlinked", "Not linked yet", f.link)}},
       {"headers", {{"code", sort_header(f, req, "item_code", "Code")}, {"name", sort_header(f, req, "name_en", "Name (EN)")},
                    {"category", sort_header(f, req, "category", "Category")}}},
-      {"rows", rows},
-      {"empty", rows.empty()},
+      {"empty", shown.empty()},
       {"no_items", items.empty()},
       {"admin", admin},
   };
-  return web::render_document(app, req, caller, {.title = "Stock Items", .body = web::render("pages/master_items", data)});
+  return web::render_document(app, req, caller,
+                              {.title = "Stock Items", .body = web::render("pages/master_items", data), .bulk = std::move(rows)});
 }
 
 json dialog_data(App& app, const json& item, const web::Caller& caller) {
-  const json items = services::allItems(app.db(), app.cache());
+  const auto items_ptr = services::allItems(app.db(), app.cache());
+  const json& items = *items_ptr;
   const bool editing = item.is_object();
   const std::string unit = editing ? text(item, "unit") : "Pcs";
   const bool custom = std::find(kUnits.begin(), kUnits.end(), unit) == kUnits.end();

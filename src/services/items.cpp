@@ -7,7 +7,9 @@
 
 namespace qordel::services {
 
-db::json allItems(db::Database& db, db::QueryCache& cache) { return shared_read(db, cache, "items"); }
+std::shared_ptr<const db::json> allItems(db::Database& db, db::QueryCache& cache) {
+  return shared_read(db, cache, "items");
+}
 
 ItemSaveResult saveItem(db::Database& db, db::QueryCache& cache, const db::json& form, const std::string& editing_id) {
   ItemSaveResult result;
@@ -17,7 +19,7 @@ ItemSaveResult saveItem(db::Database& db, db::QueryCache& cache, const db::json&
     existing = db::Entities(db, "items").get(editing_id);
     if (existing.is_null()) throw std::invalid_argument("This item no longer exists.");
   }
-  result.errors = core::validateItemForm(form, allItems(db, cache), editing_id);
+  result.errors = core::validateItemForm(form, *allItems(db, cache), editing_id);
   if (!result.ok()) return result;
   const db::json record = core::itemRecordFromForm(form, creating, db::now_iso());
   try {

@@ -21,6 +21,6 @@ struct ItemSaveResult {
 ItemSaveResult saveItem(db::Database& db, db::QueryCache& cache, const db::json& form, const std::string& editing_id);
 
 // The shared item list (query key `items`).
-db::json allItems(db::Database& db, db::QueryCache& cache);
+std::shared_ptr<const db::json> allItems(db::Database& db, db::QueryCache& cache);
 
 }  // namespace qordel::services

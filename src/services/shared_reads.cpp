@@ -28,7 +28,7 @@ const SharedRead* find_shared_read(std::string_view key) {
   return nullptr;
 }
 
-db::json shared_read(db::Database& db, db::QueryCache& cache, std::string_view key) {
+std::shared_ptr<const db::json> shared_read(db::Database& db, db::QueryCache& cache, std::string_view key) {
   const SharedRead* r = find_shared_read(key);
   if (!r) throw std::invalid_argument("unknown shared read " + std::string(key));
   return cache.get(std::string(r->key), std::string(r->table), [&] {

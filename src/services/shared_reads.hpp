@@ -20,6 +20,6 @@ struct SharedRead {
 const SharedRead* find_shared_read(std::string_view key);
 
 // The rows of a shared read; throws db::LoadFailure after its retry.
-db::json shared_read(db::Database& db, db::QueryCache& cache, std::string_view key);
+std::shared_ptr<const db::json> shared_read(db::Database& db, db::QueryCache& cache, std::string_view key);
 
 }  // namespace qordel::services

@@ -77,6 +77,9 @@ http::Response render_document(App& app, const http::Request& req, const Caller&
   if (!doc.bare) data["layout"] = layout_data(req, caller);
   res.status = doc.status;
   res.body = render("layout/document", data);
+  if (!doc.bulk.empty()) {
+    if (const auto at = res.body.find(kBulkMark); at != std::string::npos) res.body.replace(at, kBulkMark.size(), doc.bulk);
+  }
   res.set("Content-Type", "text/html; charset=utf-8");
   res.set("Cache-Control", "no-store");
   return res;

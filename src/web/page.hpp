@@ -26,7 +26,13 @@ struct Document {
   int status = 200;
   std::vector<Notice> notices;
   bool bare = false;  // outside the layout (sign-in, not-found ...)
+  // Large HTML the server built (thousands of table rows), put in at the
+  // "<!--bulk-->" mark of the body after rendering, so the template engine
+  // never copies it.
+  std::string bulk;
 };
+
+inline constexpr std::string_view kBulkMark = "<!--bulk-->";
 
 // Renders the document; notices left by a redirect are shown and cleared.
 http::Response render_document(App& app, const http::Request& req, const Caller& caller, Document doc);

@@ -8,9 +8,15 @@ namespace qordel::web {
 
 namespace {
 
-std::string html_escape(const std::string& s) {
+std::string html_escape(const std::string& s) { return escape_html(s); }
+
+}  // namespace
+
+std::string escape_html(std::string_view s) {
+  // Most text needs nothing: hand it back whole.
+  if (s.find_first_of("&<>\"'") == std::string_view::npos) return std::string(s);
   std::string out;
-  out.reserve(s.size());
+  out.reserve(s.size() + 16);
   for (char c : s) {
     switch (c) {
       case '&': out += "&amp;"; break;
@@ -23,6 +29,8 @@ std::string html_escape(const std::string& s) {
   }
   return out;
 }
+
+namespace {
 
 mstch::node to_node(const nlohmann::json& j) {
   switch (j.type()) {

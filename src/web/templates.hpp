@@ -6,12 +6,16 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 namespace qordel::web {
 
 const std::map<std::string, std::string>& embedded_templates();
+
+// Text made safe for HTML text and attribute values (& < > " ').
+std::string escape_html(std::string_view text);
 
 // Renders template `name` with `data`; every template is available as a
 // partial by its name ({{> partials/notice}}).

@@ -165,7 +165,7 @@ void setup(qordel::App& app) {
       ++cached_loads;
       return json(qordel::db::Entities(c.app.db(), "test_notes").list());
     });
-    return json{{"rows", rows.size()}, {"loads", cached_loads.load()}};
+    return json{{"rows", rows->size()}, {"loads", cached_loads.load()}};
   });
 }
 

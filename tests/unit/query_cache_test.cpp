@@ -35,11 +35,11 @@ TEST_F(QueryCacheTest, FreshUntilItsTableIsWritten) {
     ++loads;
     return json(Entities(*db_, "things").list());
   };
-  EXPECT_EQ(cache.get("things", "things", load).size(), 0u);
-  EXPECT_EQ(cache.get("things", "things", load).size(), 0u);
+  EXPECT_EQ(cache.get("things", "things", load)->size(), 0u);
+  EXPECT_EQ(cache.get("things", "things", load)->size(), 0u);
   EXPECT_EQ(loads, 1);
   Entities(*db_, "things").create({{"name", "a"}});
-  EXPECT_EQ(cache.get("things", "things", load).size(), 1u);
+  EXPECT_EQ(cache.get("things", "things", load)->size(), 1u);
   EXPECT_EQ(loads, 2);
 }
 
@@ -49,7 +49,7 @@ TEST_F(QueryCacheTest, StaleAfterTheFreshPeriod) {
   auto load = [&] { return json(++loads); };
   cache.get("k", "things", load);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(cache.get("k", "things", load), 2);
+  EXPECT_EQ(*cache.get("k", "things", load), 2);
 }
 
 TEST_F(QueryCacheTest, RetriesOnceExceptRefusalsAndTimeOuts) {
@@ -83,7 +83,7 @@ TEST_F(QueryCacheTest, RetriesOnceExceptRefusalsAndTimeOuts) {
     }
   }
   int attempts = 0;
-  const json value = cache.get("flaky", "orders", [&]() -> json {
+  const json value = *cache.get("flaky", "orders", [&]() -> json {
     if (++attempts == 1) throw DbError("transient", "XX", 500);
     return 7;
   });
