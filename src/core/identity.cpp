@@ -1,16 +1,13 @@
 #include "core/identity.hpp"
 
+#include "core/fields.hpp"
+
 #include "core/permissions.hpp"
 
 namespace qordel::core {
 
 namespace {
 
-std::string text_of(const json& o, const char* key) {
-  if (!o.is_object()) return {};
-  auto it = o.find(key);
-  return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 std::string local_part(const std::string& email) { return email.substr(0, email.find('@')); }
 
@@ -22,16 +19,16 @@ json branch_summary(const json& b) {
 
 std::string getDisplayName(const json& user) {
   for (const char* key : {"display_name", "full_name", "user_full_name"}) {
-    auto v = text_of(user, key);
+    auto v = textField(user, key);
     if (!v.empty()) return v;
   }
-  auto local = local_part(text_of(user, "email"));
+  auto local = local_part(textField(user, "email"));
   return local.empty() ? "Unknown" : local;
 }
 
 std::string getRoleLabel(const json& user) {
   if (!user.is_object()) return {};
-  auto app_role = text_of(user, "app_role");
+  auto app_role = textField(user, "app_role");
   if (!app_role.empty()) return roleLabel(app_role);
   return roleLabel(getAppRole(user).value_or(""));
 }
@@ -49,7 +46,7 @@ json resolveActor(const std::string& email, const json& users, const json& branc
     if (name.empty()) name = "Unknown";
   }
 
-  std::string role_key = known ? text_of(user, "app_role") : "";
+  std::string role_key = known ? textField(user, "app_role") : "";
   if (role_key.empty()) role_key = fallback.role;
 
   json branch = nullptr;

@@ -1,5 +1,7 @@
 #include "core/items.hpp"
 
+#include "core/fields.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -33,12 +35,6 @@ std::optional<double> number(const std::string& text) {
   if (end == text.c_str() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
   return v;
 }
-const std::string& text_of(const json& o, const char* key) {
-  static const std::string none;
-  if (!o.is_object()) return none;
-  const auto it = o.find(key);
-  return it != o.end() && it->is_string() ? it->get_ref<const std::string&>() : none;
-}
 
 constexpr const char* kOptionalTexts[] = {"name_ar", "category", "subcategory", "posting_group", "barcode", "keywords"};
 
@@ -51,7 +47,7 @@ std::map<std::string, std::string> validateItemForm(const json& form, const json
     if (code.empty()) errors["item_code"] = "Item code is required.";
     else if (items.is_array()) {
       for (const auto& item : items) {
-        if (text_of(item, "id") != editing_id && lower(text_of(item, "item_code")) == lower(code)) {
+        if (textField(item, "id") != editing_id && lower(textField(item, "item_code")) == lower(code)) {
           errors["item_code"] = kCodeTaken;
           break;
         }
@@ -110,20 +106,20 @@ std::vector<const json*> filterItems(const json& items, const std::set<std::stri
   std::vector<const json*> kept;
   if (!items.is_array()) return kept;
   for (const auto& item : items) {
-    if (!needle.empty() && lower(text_of(item, "name_en")).find(needle) == std::string::npos &&
-        lower(text_of(item, "item_code")).find(needle) == std::string::npos &&
-        (f.search.empty() || text_of(item, "name_ar").find(f.search) == std::string::npos))
+    if (!needle.empty() && lower(textField(item, "name_en")).find(needle) == std::string::npos &&
+        lower(textField(item, "item_code")).find(needle) == std::string::npos &&
+        (f.search.empty() || textField(item, "name_ar").find(f.search) == std::string::npos))
       continue;
-    if (!f.source.empty() && text_of(item, "source_type") != f.source) continue;
-    if (!f.category.empty() && text_of(item, "category") != f.category) continue;
+    if (!f.source.empty() && textField(item, "source_type") != f.source) continue;
+    if (!f.category.empty() && textField(item, "category") != f.category) continue;
     if (!f.pack.empty() && isPacked(item) != (f.pack == "packed")) continue;
-    if (!f.link.empty() && (linked_ids.count(text_of(item, "id")) > 0) != (f.link == "linked")) continue;
+    if (!f.link.empty() && (linked_ids.count(textField(item, "id")) > 0) != (f.link == "linked")) continue;
     kept.push_back(&item);
   }
   const std::string column = f.sort == "name_en" || f.sort == "category" ? f.sort : "item_code";
   std::vector<std::pair<std::string, const json*>> keyed;
   keyed.reserve(kept.size());
-  for (const json* item : kept) keyed.emplace_back(lower(text_of(*item, column.c_str())), item);
+  for (const json* item : kept) keyed.emplace_back(lower(textField(*item, column.c_str())), item);
   std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
     return f.descending ? b.first < a.first : a.first < b.first;
   });

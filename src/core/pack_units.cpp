@@ -1,14 +1,10 @@
 #include "core/pack_units.hpp"
 
+#include "core/fields.hpp"
+
 namespace qordel::core {
 
 namespace {
-const std::string& text_of(const nlohmann::json& o, const char* key) {
-  static const std::string none;
-  if (!o.is_object()) return none;
-  const auto it = o.find(key);
-  return it != o.end() && it->is_string() ? it->get_ref<const std::string&>() : none;
-}
 }  // namespace
 
 bool isPacked(const nlohmann::json& item) {
@@ -16,12 +12,12 @@ bool isPacked(const nlohmann::json& item) {
   const double pieces = item.contains("pieces_per_pack") && item["pieces_per_pack"].is_number()
                             ? item["pieces_per_pack"].get<double>()
                             : 0.0;
-  return pieces > 0 && (!text_of(item, "pack_unit").empty() || !text_of(item, "pack_unit_ar").empty());
+  return pieces > 0 && (!textField(item, "pack_unit").empty() || !textField(item, "pack_unit_ar").empty());
 }
 
 std::string packLabel(const nlohmann::json& item) {
   for (const char* key : {"pack_unit", "pack_unit_ar"}) {
-    const auto v = text_of(item, key);
+    const auto v = textField(item, key);
     if (!v.empty()) return v;
   }
   return "Box";

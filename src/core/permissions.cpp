@@ -1,5 +1,7 @@
 #include "core/permissions.hpp"
 
+#include "core/fields.hpp"
+
 #include <algorithm>
 #include <initializer_list>
 
@@ -18,11 +20,6 @@ constexpr std::array<std::string_view, 13> kRoleLabels = {
     "Branch Manager", "Branch Staff", "Driver",                "Quality Team",
     "Auditor"};
 
-std::string text_of(const json& user, const char* key) {
-  if (!user.is_object()) return {};
-  auto it = user.find(key);
-  return it != user.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 bool role_in(const json& user, std::initializer_list<std::string_view> roles) {
   const auto role = getAppRole(user);
@@ -82,8 +79,8 @@ std::string roleLabel(std::string_view key) {
 
 std::optional<std::string> getAppRole(const json& user) {
   if (!user.is_object()) return std::nullopt;
-  if (text_of(user, "role") == "admin") return "super_admin";
-  auto app_role = text_of(user, "app_role");
+  if (textField(user, "role") == "admin") return "super_admin";
+  auto app_role = textField(user, "app_role");
   return app_role.empty() ? "branch_staff" : app_role;
 }
 
@@ -123,9 +120,9 @@ bool canSeeBranch(const json& user, std::string_view branch_id) {
 }
 
 bool isAreaManagerOfBranch(const json& user, const json& branch) {
-  const std::string email = text_of(user, "email");
+  const std::string email = textField(user, "email");
   if (!isAreaManager(user) || !branch.is_object() || email.empty()) return false;
-  if (contains(getAssignedBranchIds(user), text_of(branch, "id"))) return true;
+  if (contains(getAssignedBranchIds(user), textField(branch, "id"))) return true;
   return contains(branchAreaManagerEmails(branch), email);
 }
 
@@ -135,7 +132,7 @@ json scopedBranches(const json& user, const json& branches) {
   const auto allowed = allowedBranchIds(user);
   for (const auto& b : branches) {
     if (!b.is_object()) continue;
-    if (!allowed || contains(*allowed, text_of(b, "id"))) out.push_back(b);
+    if (!allowed || contains(*allowed, textField(b, "id"))) out.push_back(b);
   }
   return out;
 }
@@ -149,7 +146,7 @@ std::vector<std::string> areaManagerEmailsFromUsers(std::string_view branch_id, 
   std::vector<std::string> out;
   if (branch_id.empty() || !users.is_array()) return out;
   for (const auto& u : users) {
-    const std::string email = text_of(u, "email");
+    const std::string email = textField(u, "email");
     if (isAreaManager(u) && !email.empty() && contains(getAssignedBranchIds(u), branch_id) &&
         !contains(out, email))
       out.push_back(email);

@@ -1,5 +1,7 @@
 #include "core/seed.hpp"
 
+#include "core/fields.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -11,9 +13,6 @@ std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s;
 }
-std::string text(const json& row, const char* key) {
-  return row.is_object() && row.contains(key) && row[key].is_string() ? row[key].get<std::string>() : "";
-}
 }  // namespace
 
 std::string buildItemCode(std::string_view source_type, long index) {
@@ -24,10 +23,10 @@ std::string buildItemCode(std::string_view source_type, long index) {
 
 json branchesToSeed(const json& seed_branches, const json& existing) {
   std::set<std::string> codes;
-  for (const auto& b : existing) codes.insert(text(b, "code"));
+  for (const auto& b : existing) codes.insert(textField(b, "code"));
   json out = json::array();
   for (const auto& b : seed_branches) {
-    if (codes.count(text(b, "code"))) continue;
+    if (codes.count(textField(b, "code"))) continue;
     json row = b;
     row["can_order_central_kitchen_daily"] = true;
     row["active"] = true;
@@ -40,12 +39,12 @@ json itemsToSeed(const json& seed_items, std::string_view source_type, const jso
   std::set<std::string> names;
   long of_type = 0;
   for (const auto& item : existing) {
-    names.insert(lower(text(item, "name_en")));
-    if (text(item, "source_type") == source_type) ++of_type;
+    names.insert(lower(textField(item, "name_en")));
+    if (textField(item, "source_type") == source_type) ++of_type;
   }
   json out = json::array();
   for (const auto& item : seed_items) {
-    if (names.count(lower(text(item, "name_en")))) continue;
+    if (names.count(lower(textField(item, "name_en")))) continue;
     json row = item;
     row["item_code"] = buildItemCode(source_type, of_type + static_cast<long>(out.size()));
     row["source_type"] = source_type;

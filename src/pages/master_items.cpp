@@ -2,6 +2,8 @@
 // page sees the list; only administrators add and edit, and the server
 // refuses item writes from anyone else.
 #include <algorithm>
+
+#include "core/fields.hpp"
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -26,16 +28,10 @@ namespace qordel::pages {
 namespace {
 
 using web::json;
+using core::textField;
 
 const std::vector<std::string> kUnits = {"Pcs", "Kg", "Ltr", "Gm", "Ml", "Pack", "Set"};
 
-// One lookup and no copy: this runs for every cell of thousands of rows.
-const std::string& text(const json& o, const char* key) {
-  static const std::string none;
-  if (!o.is_object()) return none;
-  const auto it = o.find(key);
-  return it != o.end() && it->is_string() ? it->get_ref<const std::string&>() : none;
-}
 
 std::string number_text(const json& v) {
   if (!v.is_number()) return "";
@@ -55,8 +51,8 @@ std::string_view source_tone(const std::string& source) {
 json distinct_sorted(const json& items, const char* key, const std::string& only_category = "") {
   std::set<std::string> values;
   for (const auto& item : items) {
-    if (!only_category.empty() && text(item, "category") != only_category) continue;
-    if (auto v = text(item, key); !v.empty()) values.insert(v);
+    if (!only_category.empty() && textField(item, "category") != only_category) continue;
+    if (auto v = textField(item, key); !v.empty()) values.insert(v);
   }
   return json(std::vector<std::string>(values.begin(), values.end()));
 }
@@ -65,7 +61,7 @@ json distinct_sorted(const json& items, const char* key, const std::string& only
 std::map<std::string, std::vector<std::string>> sku_links(App& app) {
   std::map<std::string, std::vector<std::string>> links;
   for (const auto& sku : *services::shared_read(app.db(), app.cache(), "sales-skus")) {
-    if (auto item = text(sku, "linked_item_id"); !item.empty()) links[item].push_back(text(sku, "sales_sku_code"));
+    if (auto item = textField(sku, "linked_item_id"); !item.empty()) links[item].push_back(textField(sku, "sales_sku_code"));
   }
   return links;
 }
@@ -77,10 +73,10 @@ void append_row(std::string& out, const json& item, const std::map<std::string, 
   // Appended piece by piece: no temporaries for thousands of rows.
   const auto put = [&out](std::string_view piece) { out.append(piece); };
   const auto esc = [&out](std::string_view t) { out.append(web::escape_html(t)); };
-  const std::string& id = text(item, "id");
-  const std::string& code = text(item, "item_code");
+  const std::string& id = textField(item, "id");
+  const std::string& code = textField(item, "item_code");
   const bool inactive = item.contains("active") && item["active"] == false;
-  const std::string& source = text(item, "source_type");
+  const std::string& source = textField(item, "source_type");
   put(inactive ? "<tr class=\"row-inactive\" data-item-code=\"" : "<tr data-item-code=\"");
   esc(code);
   put("\"><td><span class=\"font-monospace\">");
@@ -88,13 +84,13 @@ void append_row(std::string& out, const json& item, const std::map<std::string, 
   put("</span>");
   if (inactive) put(" <span class=\"text-body-secondary small\">\xC2\xB7 inactive</span>");
   put("</td><td>");
-  esc(text(item, "name_en"));
+  esc(textField(item, "name_en"));
   put("</td><td><span lang=\"ar\" dir=\"rtl\">");
-  esc(text(item, "name_ar"));
+  esc(textField(item, "name_ar"));
   put("</span></td><td>");
-  esc(text(item, "category"));
+  esc(textField(item, "category"));
   put("</td><td>");
-  esc(text(item, "subcategory"));
+  esc(textField(item, "subcategory"));
   put("</td><td>");
   if (source.empty()) {
     put("\xE2\x80\x94");
@@ -106,11 +102,11 @@ void append_row(std::string& out, const json& item, const std::map<std::string, 
     put("</span>");
   }
   put("</td><td>");
-  esc(text(item, "unit"));
+  esc(textField(item, "unit"));
   put("</td><td>");
   if (core::isPacked(item)) {
     put("<span class=\"chip tone-grey\">");
-    esc(number_text(item["pieces_per_pack"]) + " " + text(item, "unit") + " / " + core::packLabel(item));
+    esc(number_text(item["pieces_per_pack"]) + " " + textField(item, "unit") + " / " + core::packLabel(item));
     put("</span>");
   } else {
     put("\xE2\x80\x94");
@@ -175,7 +171,7 @@ http::Response items_page(App& app, http::Request& req, web::Caller& caller) {
   for (const json* item : shown) append_row(rows, *item, links, admin);
 
   long linked_count = 0;
-  for (const auto& item : items) linked_count += linked.count(text(item, "id")) ? 1 : 0;
+  for (const auto& item : items) linked_count += linked.count(textField(item, "id")) ? 1 : 0;
   const size_t n = items.size();
   auto option = [](const std::string& value, const std::string& label, const std::string& chosen) {
     return json{{"value", value}, {"label", label}, {"selected", value == chosen}};
@@ -209,30 +205,30 @@ json dialog_data(App& app, const json& item, const web::Caller& caller) {
   const auto items_ptr = services::allItems(app.db(), app.cache());
   const json& items = *items_ptr;
   const bool editing = item.is_object();
-  const std::string unit = editing ? text(item, "unit") : "Pcs";
+  const std::string unit = editing ? textField(item, "unit") : "Pcs";
   const bool custom = std::find(kUnits.begin(), kUnits.end(), unit) == kUnits.end();
   json units = json::array();
   for (const auto& u : kUnits) units.push_back({{"value", u}, {"selected", !custom && u == unit}});
   json codes = json::array();
   for (const auto& other : items)
-    if (!editing || text(other, "id") != text(item, "id")) codes.push_back(text(other, "item_code"));
+    if (!editing || textField(other, "id") != textField(item, "id")) codes.push_back(textField(other, "item_code"));
   json subcategories = json::object();
   for (const auto& c : distinct_sorted(items, "category")) subcategories[c.get<std::string>()] = distinct_sorted(items, "subcategory", c);
-  const std::string source = editing && !text(item, "source_type").empty() ? text(item, "source_type") : "Central Kitchen";
+  const std::string source = editing && !textField(item, "source_type").empty() ? textField(item, "source_type") : "Central Kitchen";
   json sources = json::array();
   for (const char* s : {"Store", "Central Kitchen", "Both"}) sources.push_back({{"value", s}, {"selected", source == s}});
   const bool packed = editing && item.contains("is_packed") && item["is_packed"] == true;
   return {{"editing", editing},
-          {"action", editing ? "/master/items/" + text(item, "id") : "/master/items"},
+          {"action", editing ? "/master/items/" + textField(item, "id") : "/master/items"},
           {"csrf", caller.csrf_token},
-          {"item_code", text(item, "item_code")},
-          {"name_en", text(item, "name_en")},
-          {"name_ar", text(item, "name_ar")},
-          {"category", text(item, "category")},
-          {"subcategory", text(item, "subcategory")},
-          {"posting_group", text(item, "posting_group")},
-          {"barcode", text(item, "barcode")},
-          {"keywords", text(item, "keywords")},
+          {"item_code", textField(item, "item_code")},
+          {"name_en", textField(item, "name_en")},
+          {"name_ar", textField(item, "name_ar")},
+          {"category", textField(item, "category")},
+          {"subcategory", textField(item, "subcategory")},
+          {"posting_group", textField(item, "posting_group")},
+          {"barcode", textField(item, "barcode")},
+          {"keywords", textField(item, "keywords")},
           {"unit", unit},
           {"custom_unit", custom},
           {"units", units},
@@ -240,8 +236,8 @@ json dialog_data(App& app, const json& item, const web::Caller& caller) {
           {"cost", editing ? number_text(item.value("cost_per_base_unit", json())) : ""},
           {"active", !editing || !(item.contains("active") && item["active"] == false)},
           {"is_packed", packed},
-          {"pack_unit", text(item, "pack_unit")},
-          {"pack_unit_ar", text(item, "pack_unit_ar")},
+          {"pack_unit", textField(item, "pack_unit")},
+          {"pack_unit_ar", textField(item, "pack_unit_ar")},
           {"pieces_per_pack", editing ? number_text(item.value("pieces_per_pack", json())) : ""},
           {"codes_json", codes.dump()},
           {"categories", distinct_sorted(items, "category")},
@@ -271,7 +267,7 @@ http::Response save(App& app, http::Request& req, web::Caller& caller, const std
     for (const auto& [field, text] : result.errors) message += (message.empty() ? "" : " ") + text;
     return http::Response::json(422, {{"ok", false}, {"errors", result.errors}, {"title", "Save failed: " + message}});
   }
-  return http::Response::json(200, {{"ok", true}, {"title", (id.empty() ? "Created " : "Updated ") + text(result.item, "name_en")}});
+  return http::Response::json(200, {{"ok", true}, {"title", (id.empty() ? "Created " : "Updated ") + textField(result.item, "name_en")}});
 }
 
 }  // namespace
