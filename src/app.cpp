@@ -74,6 +74,7 @@ void App::install_routes() {
   pages::install_home(*this);
   pages::install_setup(*this);
   pages::install_master_items(*this);
+  pages::install_catalog(*this);
   web::install_frame(*this, screens_);
 
   router_.post("/functions/v1/:name", web::action(*this, [this](http::Request& req, web::Caller& caller) {

@@ -11,6 +11,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app.hpp"
+#include "core/catalog.hpp"
 #include "core/items.hpp"
 #include "core/pack_units.hpp"
 #include "core/permissions.hpp"
@@ -184,6 +185,7 @@ http::Response items_page(App& app, http::Request& req, web::Caller& caller) {
                   {"subtitle", "Inventory layer \xC2\xB7 " + std::to_string(n) + (n == 1 ? " item" : " items") + " \xC2\xB7 " +
                                    std::to_string(linked_count) + " linked to a Sales SKU"},
                   {"actions", admin ? web::render("partials/item_add_button", json::object()) : ""}}},
+      {"guide", core::catalogGuide(1)},
       {"search", f.search},
       {"sources", {option("", "All sources", f.source), option("Store", "Store", f.source),
                    option("Central Kitchen", "Central Kitchen", f.source), option("Both", "Both", f.source)}},

@@ -12,5 +12,6 @@ void install_sign_in(App& app);
 void install_home(App& app);
 void install_setup(App& app);
 void install_master_items(App& app);
+void install_catalog(App& app);
 
 }  // namespace qordel::pages
