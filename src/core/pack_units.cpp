@@ -1,26 +1,135 @@
 #include "core/pack_units.hpp"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 #include "core/fields.hpp"
 
 namespace qordel::core {
 
 namespace {
-}  // namespace
 
-bool isPacked(const nlohmann::json& item) {
-  if (!item.is_object() || !item.contains("is_packed") || item["is_packed"] != true) return false;
-  const double pieces = item.contains("pieces_per_pack") && item["pieces_per_pack"].is_number()
-                            ? item["pieces_per_pack"].get<double>()
-                            : 0.0;
-  return pieces > 0 && (!textField(item, "pack_unit").empty() || !textField(item, "pack_unit_ar").empty());
+constexpr double kWholeTolerance = 1e-9;
+
+// A number, or a text that is entirely one; nothing otherwise.
+std::optional<double> numeric(const json& v) {
+  if (v.is_number()) return v.get<double>();
+  if (!v.is_string()) return std::nullopt;
+  const auto& s = v.get_ref<const std::string&>();
+  size_t start = s.find_first_not_of(" \t");
+  if (start == std::string::npos) return std::nullopt;
+  char* end = nullptr;
+  const double d = std::strtod(s.c_str() + start, &end);
+  if (end == s.c_str() + start) return std::nullopt;
+  while (*end == ' ' || *end == '\t') ++end;
+  if (*end != '\0' || !std::isfinite(d)) return std::nullopt;
+  return d;
 }
 
-std::string packLabel(const nlohmann::json& item) {
-  for (const char* key : {"pack_unit", "pack_unit_ar"}) {
-    const auto v = textField(item, key);
-    if (!v.empty()) return v;
+std::string lower_ascii(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string trim_end(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+bool isPacked(const json& item) {
+  if (!item.is_object() || !item.contains("is_packed") || item["is_packed"] != true) return false;
+  const auto pieces = item.contains("pieces_per_pack") ? numeric(item["pieces_per_pack"]) : std::nullopt;
+  return pieces && *pieces > 0 && (!textField(item, "pack_unit").empty() || !textField(item, "pack_unit_ar").empty());
+}
+
+double piecesPerPack(const json& item) { return isPacked(item) ? *numeric(item["pieces_per_pack"]) : 1.0; }
+
+double packsToBase(const json& item, const json& packs) { return numeric(packs).value_or(0) * piecesPerPack(item); }
+
+double baseToPacks(const json& item, const json& base_qty) { return numeric(base_qty).value_or(0) / piecesPerPack(item); }
+
+std::string formatQty(const json& value) {
+  const auto v = numeric(value);
+  if (!v) return "0";
+  char buf[64];
+  const double whole = std::round(*v);
+  if (std::fabs(*v - whole) < kWholeTolerance) {
+    std::snprintf(buf, sizeof buf, "%.0f", whole == 0 ? 0.0 : whole);
+    return buf;
   }
-  return "Box";
+  // Halves round away from zero, as people expect of money-like figures.
+  std::snprintf(buf, sizeof buf, "%.2f", std::round(*v * 100) / 100);
+  std::string out = buf;
+  while (out.back() == '0') out.pop_back();
+  if (out.back() == '.') out.pop_back();
+  return out == "-0" ? "0" : out;
+}
+
+std::optional<std::string> packLabel(const json& item, std::string_view lang) {
+  if (!isPacked(item)) return std::nullopt;
+  const std::string& en = textField(item, "pack_unit");
+  const std::string& ar = textField(item, "pack_unit_ar");
+  if (lang == "ar") return !ar.empty() ? ar : !en.empty() ? en : std::string("كرتونة");
+  return !en.empty() ? en : !ar.empty() ? ar : std::string("Box");
+}
+
+std::string formatBaseQty(const json& item, const json& base_qty) {
+  const std::string& unit = textField(item, "unit");
+  return unit.empty() ? formatQty(base_qty) : formatQty(base_qty) + " " + unit;
+}
+
+std::optional<std::string> formatPackHint(const json& item, const json& base_qty, std::string_view lang) {
+  if (!isPacked(item)) return std::nullopt;
+  const double packs = baseToPacks(item, base_qty);
+  if (packs == 0) return std::nullopt;
+  return formatQty(packs) + " " + *packLabel(item, lang);
+}
+
+std::string formatQtyWithPack(const json& item, const json& base_qty, std::string_view lang) {
+  const std::string base = formatBaseQty(item, base_qty);
+  const auto hint = formatPackHint(item, base_qty, lang);
+  return hint ? base + " (= " + *hint + ")" : base;
+}
+
+SplitQty splitQtyDisplay(const json& item, const json& base_qty, std::string_view lang) {
+  return {formatBaseQty(item, base_qty), formatPackHint(item, base_qty, lang)};
+}
+
+bool isWholePackOnly(const json& item) { return isPacked(item); }
+
+std::optional<std::string> validatePackQty(const json& value) {
+  if (value.is_null() || (value.is_string() && value.get_ref<const std::string&>().find_first_not_of(" \t") == std::string::npos))
+    return "Quantity is required";
+  const auto v = numeric(value);
+  if (!v) return "Enter a valid number";
+  if (*v < 0) return "Quantity cannot be negative";
+  if (std::fabs(*v - std::round(*v)) > kWholeTolerance) return "This item can only be ordered in full boxes";
+  return std::nullopt;
+}
+
+std::optional<std::string> validatePackedBaseQty(const json& item, const json& base_qty) {
+  if (!isWholePackOnly(item)) return std::nullopt;
+  const auto v = numeric(base_qty);
+  if (!v) return "Enter a valid number";
+  if (*v < 0) return "Quantity cannot be negative";
+  const double packs = *v / piecesPerPack(item);
+  if (std::fabs(packs - std::round(packs)) <= kWholeTolerance) return std::nullopt;
+  const std::string label = packLabel(item).value_or("");
+  const std::string plural = label.empty() ? "pack" : lower_ascii(label);
+  return trim_end("This item can only be ordered in full " + plural + "s (1 " + (label.empty() ? "pack" : label) +
+                  " = " + formatQty(piecesPerPack(item)) + " " + textField(item, "unit")) + ")";
+}
+
+json packMetaFromLine(const json& line, const json& items_by_id) {
+  const std::string& id = textField(line, "item_id");
+  if (!id.empty() && items_by_id.is_object() && items_by_id.contains(id)) return items_by_id[id];
+  json meta = json::object();
+  for (const char* key : {"is_packed", "pack_unit", "pack_unit_ar", "pieces_per_pack", "unit"})
+    if (line.is_object() && line.contains(key)) meta[key] = line[key];
+  return meta;
 }
 
 }  // namespace qordel::core

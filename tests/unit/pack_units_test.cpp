@@ -1,0 +1,75 @@
+// Pack units: the packed test, conversion, formatting and validation.
+#include <gtest/gtest.h>
+
+#include "core/pack_units.hpp"
+
+using namespace qordel::core;
+
+namespace {
+const json kBox = {{"is_packed", true}, {"pack_unit", "Box"}, {"pack_unit_ar", "علبة"}, {"pieces_per_pack", 40}, {"unit", "Pcs"}};
+const json kBag = {{"is_packed", true}, {"pack_unit", ""}, {"pack_unit_ar", "كيس"}, {"pieces_per_pack", 2.5}, {"unit", "Kg"}};
+const json kLoose = {{"unit", "Kg"}};
+}  // namespace
+
+TEST(PackUnits, PackedOnlyWhenFullyConfigured) {
+  EXPECT_TRUE(isPacked(kBox));
+  EXPECT_TRUE(isPacked(kBag));
+  EXPECT_FALSE(isPacked(kLoose));
+  EXPECT_FALSE(isPacked(json{{"is_packed", true}, {"pack_unit", "Box"}, {"pieces_per_pack", 0}}));
+  EXPECT_FALSE(isPacked(json{{"is_packed", true}, {"pieces_per_pack", 40}}));
+  EXPECT_FALSE(isPacked(json{{"is_packed", false}, {"pack_unit", "Box"}, {"pieces_per_pack", 40}}));
+  EXPECT_TRUE(isPacked(json{{"is_packed", true}, {"pack_unit", "Box"}, {"pieces_per_pack", "12"}}));
+}
+
+TEST(PackUnits, Conversion) {
+  EXPECT_EQ(piecesPerPack(kBox), 40);
+  EXPECT_EQ(piecesPerPack(kLoose), 1);
+  EXPECT_EQ(packsToBase(kBox, 3), 120);
+  EXPECT_EQ(packsToBase(kBox, "2"), 80);
+  EXPECT_EQ(packsToBase(kBox, "abc"), 0);
+  EXPECT_EQ(baseToPacks(kBox, 60), 1.5);
+  EXPECT_EQ(baseToPacks(kLoose, 7), 7);
+}
+
+TEST(PackUnits, Formatting) {
+  const std::vector<std::pair<json, std::string>> cases = {
+      {3, "3"}, {2.9999999999, "3"}, {1.5, "1.5"}, {13.6, "13.6"}, {1.0 / 3, "0.33"}, {0.125, "0.13"},
+      {"x", "0"}, {nullptr, "0"}, {-2.5, "-2.5"}, {"4", "4"}};
+  for (const auto& [value, text] : cases) EXPECT_EQ(formatQty(value), text) << value.dump();
+  EXPECT_EQ(packLabel(kBox), "Box");
+  EXPECT_EQ(packLabel(kBox, "ar"), "علبة");
+  EXPECT_EQ(packLabel(kBag), "كيس");
+  EXPECT_EQ(packLabel(json{{"is_packed", true}, {"pack_unit", "Tray"}, {"pieces_per_pack", 6}}, "ar"), "Tray");
+  EXPECT_EQ(packLabel(kLoose), std::nullopt);
+  EXPECT_EQ(formatBaseQty(kBox, 40), "40 Pcs");
+  EXPECT_EQ(formatBaseQty(json::object(), 4), "4");
+  EXPECT_EQ(formatPackHint(kBox, 60), "1.5 Box");
+  EXPECT_EQ(formatPackHint(kBox, 0), std::nullopt);
+  EXPECT_EQ(formatQtyWithPack(kBox, 40), "40 Pcs (= 1 Box)");
+  EXPECT_EQ(formatQtyWithPack(kLoose, 2.5), "2.5 Kg");
+  const auto split = splitQtyDisplay(kBox, 80, "ar");
+  EXPECT_EQ(split.base, "80 Pcs");
+  EXPECT_EQ(split.pack, "2 علبة");
+}
+
+TEST(PackUnits, Validation) {
+  const std::vector<std::pair<json, std::optional<std::string>>> packs = {
+      {"", "Quantity is required"}, {nullptr, "Quantity is required"}, {"two", "Enter a valid number"},
+      {-1, "Quantity cannot be negative"}, {1.5, "This item can only be ordered in full boxes"}, {3, std::nullopt},
+      {"0", std::nullopt}};
+  for (const auto& [value, message] : packs) EXPECT_EQ(validatePackQty(value), message) << value.dump();
+  EXPECT_EQ(validatePackedBaseQty(kBox, 80), std::nullopt);
+  EXPECT_EQ(validatePackedBaseQty(kBox, 50), "This item can only be ordered in full boxs (1 Box = 40 Pcs)");
+  EXPECT_EQ(validatePackedBaseQty(kBox, -40), "Quantity cannot be negative");
+  EXPECT_EQ(validatePackedBaseQty(kBox, "x"), "Enter a valid number");
+  EXPECT_EQ(validatePackedBaseQty(kLoose, 0.3), std::nullopt);
+  EXPECT_EQ(validatePackedBaseQty(kBag, 3), "This item can only be ordered in full كيسs (1 كيس = 2.5 Kg)");
+}
+
+TEST(PackUnits, MetaFromLine) {
+  const json items = {{"i1", kBox}};
+  EXPECT_EQ(packMetaFromLine({{"item_id", "i1"}, {"pieces_per_pack", 1}}, items), kBox);
+  const json line = {{"item_id", "gone"}, {"is_packed", true}, {"pack_unit", "Tray"}, {"pieces_per_pack", 6}, {"unit", "Pcs"}, {"qty", 1}};
+  EXPECT_EQ(packMetaFromLine(line, items),
+            json({{"is_packed", true}, {"pack_unit", "Tray"}, {"pieces_per_pack", 6}, {"unit", "Pcs"}}));
+}
