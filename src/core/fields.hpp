@@ -1,7 +1,9 @@
-// Reading a text column of a record: the value when it is a text, else the
+// Reading the columns of a record: the value when it is a text, else the
 // empty text. Records are JSON objects keyed by column, as stored.
 #pragma once
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +16,21 @@ inline const std::string& textField(const nlohmann::json& record, const char* co
   if (!record.is_object()) return none;
   const auto it = record.find(column);
   return it != record.end() && it->is_string() ? it->get_ref<const std::string&>() : none;
+}
+
+// A quantity column: a number, or a text holding one; nothing when the
+// column is absent, null or an empty text. A text that is not a number
+// reads as 0.
+inline std::optional<double> quantityField(const nlohmann::json& record, const char* column) {
+  if (!record.is_object()) return std::nullopt;
+  const auto it = record.find(column);
+  if (it == record.end() || it->is_null()) return std::nullopt;
+  if (it->is_number()) return it->get<double>();
+  if (!it->is_string() || it->get_ref<const std::string&>().empty()) return std::nullopt;
+  char* end = nullptr;
+  const auto& text = it->get_ref<const std::string&>();
+  const double v = std::strtod(text.c_str(), &end);
+  return end == text.c_str() ? 0.0 : v;
 }
 
 }  // namespace qordel::core
