@@ -94,3 +94,26 @@ TEST(LoadFailureNotice, DescriptionIsFirst200Characters) {
   EXPECT_EQ(LoadFailure("k", std::string(300, 'x'), 500).description, std::string(200, 'x'));
   EXPECT_EQ(LoadFailure("k", "", 500).description, "Unknown error");
 }
+
+TEST_F(QueryCacheTest, SubscribersHearCommittedChangesUntilTheyLeave) {
+  Entities things(*db_, "things");
+  std::vector<json> heard;
+  const auto id = things.subscribe([&](const json& event) { heard.push_back(event); });
+  const json row = things.create({{"name", "a"}});
+  things.update(row["id"], {{"name", "b"}});
+  EXPECT_THROW(db_->write([&](Tx& tx) {
+                 rows::create(tx, "things", {{"name", "rolled back"}});
+                 throw std::runtime_error("abort");
+               }),
+               std::runtime_error);
+  things.unsubscribe(id);
+  things.remove(row["id"]);
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard[0]["type"], "insert");
+  EXPECT_EQ(heard[0]["table"], "things");
+  EXPECT_EQ(heard[0]["new"]["name"], "a");
+  EXPECT_EQ(heard[0]["new"]["created_date"], heard[0]["new"]["created_at"]);
+  EXPECT_EQ(heard[1]["type"], "update");
+  EXPECT_EQ(heard[1]["old"]["name"], "a");
+  EXPECT_EQ(heard[1]["new"]["name"], "b");
+}
