@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +17,14 @@ inline const std::string& textField(const nlohmann::json& record, const char* co
   if (!record.is_object()) return none;
   const auto it = record.find(column);
   return it != record.end() && it->is_string() ? it->get_ref<const std::string&>() : none;
+}
+
+// Text without blanks at either end.
+inline std::string trimmedText(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n\f\v");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\r\n\f\v");
+  return std::string(text.substr(first, last - first + 1));
 }
 
 // A quantity column: a number, or a text holding one; nothing when the

@@ -1,13 +1,11 @@
 #include "core/identity.hpp"
 
 #include "core/fields.hpp"
-
 #include "core/permissions.hpp"
 
 namespace qordel::core {
 
 namespace {
-
 
 std::string local_part(const std::string& email) { return email.substr(0, email.find('@')); }
 

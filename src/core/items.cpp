@@ -1,15 +1,13 @@
 #include "core/items.hpp"
 
-#include "core/fields.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <vector>
 
+#include "core/fields.hpp"
 #include "core/pack_units.hpp"
-#include "core/sign_in.hpp"
 
 namespace qordel::core {
 
@@ -18,7 +16,7 @@ namespace {
 std::string field(const json& form, const char* key) {
   return form.is_object() && form.contains(key) && form[key].is_string() ? form[key].get<std::string>() : "";
 }
-std::string trimmed(const json& form, const char* key) { return trimmedEmail(field(form, key)); }
+std::string trimmed(const json& form, const char* key) { return trimmedText(field(form, key)); }
 bool checked(const json& form, const char* key) {
   const auto v = field(form, key);
   return v == "on" || v == "true" || v == "1";
@@ -102,7 +100,7 @@ json itemRecordFromForm(const json& form, bool creating, const std::string& now)
 
 std::vector<const json*> filterItems(const json& items, const std::set<std::string>& linked_ids,
                                      const ItemFilters& f) {
-  const std::string needle = lower(trimmedEmail(f.search));
+  const std::string needle = lower(trimmedText(f.search));
   std::vector<const json*> kept;
   if (!items.is_array()) return kept;
   for (const auto& item : items) {

@@ -1,9 +1,9 @@
 #include "core/permissions.hpp"
 
-#include "core/fields.hpp"
-
 #include <algorithm>
 #include <initializer_list>
+
+#include "core/fields.hpp"
 
 namespace qordel::core {
 
@@ -19,7 +19,6 @@ constexpr std::array<std::string_view, 13> kRoleLabels = {
     "Store Manager", "Store Staff", "Central Kitchen Manager", "Central Kitchen Staff",
     "Branch Manager", "Branch Staff", "Driver",                "Quality Team",
     "Auditor"};
-
 
 bool role_in(const json& user, std::initializer_list<std::string_view> roles) {
   const auto role = getAppRole(user);

@@ -1,10 +1,10 @@
 #include "core/seed.hpp"
 
-#include "core/fields.hpp"
-
 #include <algorithm>
 #include <cstdio>
 #include <set>
+
+#include "core/fields.hpp"
 
 namespace qordel::core {
 

@@ -1,5 +1,7 @@
 #include "core/sign_in.hpp"
 
+#include "core/fields.hpp"
+
 #include <algorithm>
 #include <cctype>
 
@@ -42,11 +44,6 @@ std::string signInFailureMessage(std::string_view failure) {
   return failure.empty() ? "Sign-in failed" : std::string(failure);
 }
 
-std::string trimmedEmail(std::string_view email) {
-  auto not_space = [](unsigned char c) { return !std::isspace(c); };
-  auto b = std::find_if(email.begin(), email.end(), not_space);
-  auto e = std::find_if(email.rbegin(), email.rend(), not_space).base();
-  return b < e ? std::string(b, e) : std::string();
-}
+std::string trimmedEmail(std::string_view email) { return trimmedText(email); }
 
 }  // namespace qordel::core

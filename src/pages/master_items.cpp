@@ -2,8 +2,6 @@
 // page sees the list; only administrators add and edit, and the server
 // refuses item writes from anyone else.
 #include <algorithm>
-
-#include "core/fields.hpp"
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -12,6 +10,7 @@
 
 #include "app.hpp"
 #include "core/catalog.hpp"
+#include "core/fields.hpp"
 #include "core/items.hpp"
 #include "core/pack_units.hpp"
 #include "core/permissions.hpp"
@@ -32,7 +31,6 @@ using web::json;
 using core::textField;
 
 const std::vector<std::string> kUnits = {"Pcs", "Kg", "Ltr", "Gm", "Ml", "Pack", "Set"};
-
 
 std::string number_text(const json& v) {
   if (!v.is_number()) return "";
