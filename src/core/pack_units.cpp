@@ -132,4 +132,32 @@ json packMetaFromLine(const json& line, const json& items_by_id) {
   return meta;
 }
 
+namespace {
+
+// A pack field worth keeping: a non-empty name, or a pack size above 0.
+bool hasPackValue(const json& record, const char* key) {
+  if (!record.is_object() || !record.contains(key)) return false;
+  if (std::string(key) == "pieces_per_pack") {
+    const auto n = numeric(record[key]);
+    return n && *n > 0;
+  }
+  return !textField(record, key).empty();
+}
+
+json hydrateLine(const json& line, const json& item, bool item_wins) {
+  if (!isPacked(item) || !line.is_object()) return line;
+  json out = line;
+  out["is_packed"] = true;
+  for (const char* key : {"pack_unit", "pack_unit_ar", "pieces_per_pack"}) {
+    const bool take_item = item_wins ? hasPackValue(item, key) : !hasPackValue(line, key);
+    if (take_item && item.contains(key)) out[key] = item[key];
+  }
+  return out;
+}
+
+}  // namespace
+
+json hydrateLineForDisplay(const json& line, const json& item) { return hydrateLine(line, item, false); }
+json hydrateLineForReview(const json& line, const json& item) { return hydrateLine(line, item, true); }
+
 }  // namespace qordel::core

@@ -54,4 +54,14 @@ std::optional<std::string> validatePackedBaseQty(const json& item, const json& b
 // line's own copies of the pack fields.
 json packMetaFromLine(const json& line, const json& items_by_id);
 
+// Lines stored before pack copies existed, or whose item was later made
+// packed, still follow the pack rules: both project the line onto its live
+// catalogue item when that item is packed, and return the line unchanged
+// otherwise. Quantities and removal marks are never touched.
+// For display: the line keeps its own pack copies; the item fills gaps.
+json hydrateLineForDisplay(const json& line, const json& item);
+// For review and receipt: the item's pack values win; the line's copies
+// only fill gaps.
+json hydrateLineForReview(const json& line, const json& item);
+
 }  // namespace qordel::core

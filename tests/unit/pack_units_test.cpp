@@ -73,3 +73,31 @@ TEST(PackUnits, MetaFromLine) {
   EXPECT_EQ(packMetaFromLine(line, items),
             json({{"is_packed", true}, {"pack_unit", "Tray"}, {"pieces_per_pack", 6}, {"unit", "Pcs"}}));
 }
+
+TEST(PackUnits, HydrationForDisplayAndReview) {
+  const json item = {{"is_packed", true}, {"pack_unit", "Carton"}, {"pack_unit_ar", "كرتون"}, {"pieces_per_pack", 24}};
+  // A line stored before pack copies existed, and one with its own older copies.
+  const json bare = {{"item_id", "i1"}, {"requested_qty", 48}, {"removed_by_stage", "area_manager"}};
+  const json copied = {{"item_id", "i1"}, {"is_packed", false}, {"pack_unit", "Box"}, {"pieces_per_pack", 12},
+                       {"requested_qty", 24}};
+
+  const json shown = hydrateLineForDisplay(copied, item);
+  EXPECT_EQ(shown["is_packed"], true);
+  EXPECT_EQ(shown["pack_unit"], "Box") << "display keeps the line's copy";
+  EXPECT_EQ(shown["pieces_per_pack"], 12);
+  EXPECT_EQ(shown["pack_unit_ar"], "كرتون") << "the item fills the gap";
+
+  const json reviewed = hydrateLineForReview(copied, item);
+  EXPECT_EQ(reviewed["pack_unit"], "Carton") << "review takes the item's";
+  EXPECT_EQ(reviewed["pieces_per_pack"], 24);
+  EXPECT_EQ(reviewed["requested_qty"], 24) << "quantities untouched";
+
+  const json filled = hydrateLineForReview(bare, item);
+  EXPECT_TRUE(isPacked(filled));
+  EXPECT_EQ(filled["removed_by_stage"], "area_manager");
+  EXPECT_EQ(filled["requested_qty"], 48);
+
+  // An item that is not (fully) packed leaves the line as stored.
+  EXPECT_EQ(hydrateLineForReview(copied, kLoose), copied);
+  EXPECT_EQ(hydrateLineForDisplay(bare, json{{"is_packed", true}, {"pieces_per_pack", 24}}), bare);
+}
