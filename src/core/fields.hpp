@@ -42,4 +42,10 @@ inline std::optional<double> quantityField(const nlohmann::json& record, const c
   return end == text.c_str() ? 0.0 : v;
 }
 
+// The list itself (never a copy), or an empty one when it is not a list.
+inline const nlohmann::json& listOrEmpty(const nlohmann::json& list) {
+  static const nlohmann::json empty = nlohmann::json::array();
+  return list.is_array() ? list : empty;
+}
+
 }  // namespace qordel::core

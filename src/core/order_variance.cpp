@@ -18,7 +18,8 @@ double lineReceivedQty(const json& line) { return quantityField(line, "received_
 json computeOrderVariance(const json& order) {
   json lines = json::array(), shorts = json::array(), overs = json::array(), extras = json::array();
   double shortage = 0, overage = 0, extra = 0;
-  const json& source = order.is_object() && order.contains("lines") && order["lines"].is_array() ? order["lines"] : json::array();
+  static const json none;
+  const json& source = listOrEmpty(order.is_object() && order.contains("lines") ? order["lines"] : none);
   for (const auto& line : source) {
     const double sent = lineSentQty(line), received = lineReceivedQty(line), diff = received - sent;
     const std::string& origin = textField(line, "line_origin_stage");

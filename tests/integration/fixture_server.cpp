@@ -9,6 +9,7 @@
 #include "http/form.hpp"
 #include "services/audit.hpp"
 #include "services/auth.hpp"
+#include "services/revisions.hpp"
 #include "services/scope.hpp"
 #include "core/identity.hpp"
 #include "web/guard.hpp"
@@ -153,6 +154,22 @@ void setup(qordel::App& app) {
     services::logAudit(c.app.db(), c.payload.value("as_system", false) ? json() : c.user,
                        c.payload.value("entry", json::object()));
     return json{{"ok", true}};
+  });
+  // A review step in miniature: the diff and the step's own write share one
+  // transaction, and a diff that cannot be written must not undo the step.
+  f.add("test.review", [](qordel::functions::Call& c) {
+    return c.app.db().write([&](qordel::db::Tx& tx) {
+      const json p = c.payload;
+      const auto recorded = services::recordRevisionDiff(
+          tx, c.user, p.value("record", json()),
+          {p.value("workflow", "order"), p.value("stage", ""), p.value("decision", ""), p.value("reason", ""),
+           p.value("before_status", ""), p.value("after_status", ""), p.value("line_diffs", json::array())});
+      qordel::db::rows::create(tx, "test_notes", {{"code", p.value("note", "")}});
+      return json{{"id", recorded.id ? json(*recorded.id) : json()},
+                  {"summary", recorded.summary},
+                  {"totals", recorded.totals},
+                  {"stored", recorded.id ? json(services::revisionDiffsFor(tx, p["record"]["id"])) : json()}};
+    });
   });
   f.add("test.entity", [](qordel::functions::Call& c) { return run_entity_op(c.app, c.payload); });
   f.add("test.business_failure",
