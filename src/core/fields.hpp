@@ -42,6 +42,14 @@ inline std::optional<double> quantityField(const nlohmann::json& record, const c
   return end == text.c_str() ? 0.0 : v;
 }
 
+// A column's value by reference, null when absent.
+inline const nlohmann::json& fieldOrNull(const nlohmann::json& record, const char* column) {
+  static const nlohmann::json none;
+  if (!record.is_object()) return none;
+  const auto it = record.find(column);
+  return it == record.end() ? none : *it;
+}
+
 // The list itself (never a copy), or an empty one when it is not a list.
 inline const nlohmann::json& listOrEmpty(const nlohmann::json& list) {
   static const nlohmann::json empty = nlohmann::json::array();

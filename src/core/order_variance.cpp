@@ -18,8 +18,7 @@ double lineReceivedQty(const json& line) { return quantityField(line, "received_
 json computeOrderVariance(const json& order) {
   json lines = json::array(), shorts = json::array(), overs = json::array(), extras = json::array();
   double shortage = 0, overage = 0, extra = 0;
-  static const json none;
-  const json& source = listOrEmpty(order.is_object() && order.contains("lines") ? order["lines"] : none);
+  const json& source = listOrEmpty(fieldOrNull(order, "lines"));
   for (const auto& line : source) {
     const double sent = lineSentQty(line), received = lineReceivedQty(line), diff = received - sent;
     const std::string& origin = textField(line, "line_origin_stage");

@@ -123,6 +123,30 @@ std::optional<std::string> validatePackedBaseQty(const json& item, const json& b
                   " = " + formatQty(piecesPerPack(item)) + " " + textField(item, "unit")) + ")";
 }
 
+namespace {
+
+std::optional<std::string> validateBaseQty(std::string_view text) {
+  if (text.find_first_not_of(" \t") == std::string_view::npos) return "Quantity is required";
+  const auto v = numeric(std::string(text));
+  if (!v) return "Enter a valid number";
+  if (*v < 0) return "Quantity cannot be negative";
+  return std::nullopt;
+}
+
+}  // namespace
+
+QtyEntry readOrderedQty(const json& line, std::string_view text) {
+  const json typed = std::string(text);
+  if (!isWholePackOnly(line)) return readReceivedQty(text);
+  if (auto error = validatePackQty(typed)) return {0, error};
+  return {packsToBase(line, std::round(*numeric(typed))), std::nullopt};
+}
+
+QtyEntry readReceivedQty(std::string_view text) {
+  if (auto error = validateBaseQty(text)) return {0, error};
+  return {*numeric(std::string(text)), std::nullopt};
+}
+
 json packMetaFromLine(const json& line, const json& items_by_id) {
   const std::string& id = textField(line, "item_id");
   if (!id.empty() && items_by_id.is_object() && items_by_id.contains(id)) return items_by_id[id];

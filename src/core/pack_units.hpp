@@ -50,6 +50,18 @@ bool isWholePackOnly(const json& item);
 std::optional<std::string> validatePackQty(const json& value);
 std::optional<std::string> validatePackedBaseQty(const json& item, const json& base_qty);
 
+// A quantity as typed into a form, read the way the server decides it:
+// `base` in base units, or the message to show (and nothing is stored).
+struct QtyEntry {
+  double base = 0;
+  std::optional<std::string> error;
+};
+// At a review or when adding a line: whole packs for whole-pack-only lines,
+// else base units with decimals.
+QtyEntry readOrderedQty(const json& line, std::string_view text);
+// At receipt: base units with decimals for every line, packed or not.
+QtyEntry readReceivedQty(std::string_view text);
+
 // The catalogue item of the line when `items_by_id` knows it, else the
 // line's own copies of the pack fields.
 json packMetaFromLine(const json& line, const json& items_by_id);

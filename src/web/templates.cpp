@@ -89,6 +89,7 @@ nlohmann::json Assets::for_pages() const {
           {"htmx_js", url("vendor/htmx.min.js")},
           {"bootstrap_js", url("vendor/bootstrap.bundle.min.js")},
           {"app_js", url("js/app.js")},
+          {"quantity_js", url("js/quantity.js")},
           {"theme_js", url("js/theme.js")}};
 }
 

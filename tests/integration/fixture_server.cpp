@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app.hpp"
+#include "fixture_quantities.hpp"
 #include "db/entities.hpp"
 #include "http/form.hpp"
 #include "services/audit.hpp"
@@ -93,6 +94,8 @@ void setup(qordel::App& app) {
   app.router().get("/test/gated/ck-orders", qordel::web::gated(app, "ck_orders", [](Request&, Caller&) {
     return Response::text(200, "central kitchen orders");
   }));
+
+  install_quantity_fixture(app);
 
   // The shared screen pieces on one page, for the browser tests.
   app.screen("/test/components", [&app](Request& req, Caller& caller) {

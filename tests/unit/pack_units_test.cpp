@@ -101,3 +101,31 @@ TEST(PackUnits, HydrationForDisplayAndReview) {
   EXPECT_EQ(hydrateLineForReview(copied, kLoose), copied);
   EXPECT_EQ(hydrateLineForDisplay(bare, json{{"is_packed", true}, {"pieces_per_pack", 24}}), bare);
 }
+
+TEST(PackUnits, ReadingTypedQuantities) {
+  struct Case {
+    json line;
+    const char* text;
+    double base;
+    std::optional<std::string> error;
+  };
+  const std::vector<Case> ordered = {
+      {kBox, "2", 80, std::nullopt},
+      {kBox, " 3 ", 120, std::nullopt},
+      {kBox, "1.5", 0, "This item can only be ordered in full boxes"},
+      {kBox, "-1", 0, "Quantity cannot be negative"},
+      {kBox, "", 0, "Quantity is required"},
+      {kBox, "2e", 0, "Enter a valid number"},
+      {kLoose, "0.25", 0.25, std::nullopt},
+      {kLoose, "abc", 0, "Enter a valid number"},
+      {kLoose, "-0.5", 0, "Quantity cannot be negative"},
+  };
+  for (const auto& c : ordered) {
+    const auto read = readOrderedQty(c.line, c.text);
+    EXPECT_EQ(read.error, c.error) << c.text;
+    EXPECT_DOUBLE_EQ(read.base, c.base) << c.text;
+  }
+  // Receipt takes base units even for packed lines: part of a carton may arrive.
+  EXPECT_DOUBLE_EQ(readReceivedQty("37.5").base, 37.5);
+  EXPECT_EQ(readReceivedQty("").error, "Quantity is required");
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "app.hpp"
+
+void install_quantity_fixture(qordel::App& app);
