@@ -27,19 +27,23 @@ inline std::string trimmedText(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-// A quantity column: a number, or a text holding one; nothing when the
-// column is absent, null or an empty text. A text that is not a number
-// reads as 0.
+// A quantity: a number, or a text holding one; nothing when null or an
+// empty text. A text that is not a number reads as 0.
+inline std::optional<double> quantityValue(const nlohmann::json& value) {
+  if (value.is_null()) return std::nullopt;
+  if (value.is_number()) return value.get<double>();
+  if (!value.is_string() || value.get_ref<const std::string&>().empty()) return std::nullopt;
+  char* end = nullptr;
+  const auto& text = value.get_ref<const std::string&>();
+  const double v = std::strtod(text.c_str(), &end);
+  return end == text.c_str() ? 0.0 : v;
+}
+
+// A quantity column; nothing when the column is absent.
 inline std::optional<double> quantityField(const nlohmann::json& record, const char* column) {
   if (!record.is_object()) return std::nullopt;
   const auto it = record.find(column);
-  if (it == record.end() || it->is_null()) return std::nullopt;
-  if (it->is_number()) return it->get<double>();
-  if (!it->is_string() || it->get_ref<const std::string&>().empty()) return std::nullopt;
-  char* end = nullptr;
-  const auto& text = it->get_ref<const std::string&>();
-  const double v = std::strtod(text.c_str(), &end);
-  return end == text.c_str() ? 0.0 : v;
+  return it == record.end() ? std::nullopt : quantityValue(*it);
 }
 
 // A column's value by reference, null when absent.

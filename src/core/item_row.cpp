@@ -58,7 +58,7 @@ std::optional<double> receiptVariance(const json& line, bool v2) {
 
 std::optional<StageDelta> transferStageDelta(const json& line, const json& original_qty) {
   if (textField(line, "line_origin_stage") == "area_manager") return StageDelta{"added", "", 0};
-  const auto original = quantityField(json{{"q", original_qty}}, "q");
+  const auto original = quantityValue(original_qty);
   if (!original) return std::nullopt;
   return compare(quantityField(line, "quantity").value_or(0), *original);
 }

@@ -17,15 +17,13 @@ constexpr std::string_view MINUS = "\u2212";
 
 // The stepper's field text: whole numbers without decimals, others as they are.
 std::string fieldText(const json& value) {
-  const auto v = core::quantityField(json{{"v", value}}, "v");
+  const auto v = core::quantityValue(value);
   if (!v) return "";
   if (*v == std::trunc(*v) && std::fabs(*v) < 1e15) return std::to_string(static_cast<long long>(*v));
   char buf[32];
   const auto end = std::to_chars(buf, buf + sizeof buf, *v).ptr;
   return std::string(buf, end);
 }
-
-std::optional<double> number(const json& value) { return core::quantityField(json{{"v", value}}, "v"); }
 
 std::string packLabelOf(const json& line) { return core::packLabel(line).value_or(""); }
 
@@ -34,15 +32,19 @@ std::string packRule(const json& line) {
   return "1 " + packLabelOf(line) + " = " + core::formatBaseQty(line, core::piecesPerPack(line));
 }
 
-// Data the browser needs to redraw a pack hint as the user types.
-json packData(const json& line) {
-  return {{"pieces", fieldText(core::piecesPerPack(line))}, {"unit", textField(line, "unit")}, {"label", packLabelOf(line)}};
+// Data the browser needs to redraw a pack hint as the user types; the hint
+// shows "base" units while packs are typed, or "packs" while base units are.
+json packData(const json& line, std::string_view hint_shows) {
+  return {{"pieces", fieldText(core::piecesPerPack(line))},
+          {"unit", textField(line, "unit")},
+          {"label", packLabelOf(line)},
+          {"hint_shows", hint_shows}};
 }
 
 }  // namespace
 
 json quantityStepper(const StepperOptions& o) {
-  const auto value = number(o.value);
+  const auto value = core::quantityValue(o.value);
   json s = {
       {"name", o.name},
       {"text", fieldText(o.value)},
@@ -63,7 +65,7 @@ json quantityStepper(const StepperOptions& o) {
 }
 
 json packAwareStepper(const json& line, const json& base_qty, const std::string& name, bool error) {
-  const double base = std::max(0.0, number(base_qty).value_or(0));
+  const double base = std::max(0.0, core::quantityValue(base_qty).value_or(0));
   if (!core::isWholePackOnly(line))
     return {{"stepper", quantityStepper({.name = name, .value = base, .size = "sm", .error = error,
                                          .aria_label = textField(line, "name_en")})}};
@@ -73,7 +75,7 @@ json packAwareStepper(const json& line, const json& base_qty, const std::string&
       {"stepper", quantityStepper({.name = name, .value = packs, .integer_only = true, .size = "sm",
                                    .suffix = label + " only", .error = error,
                                    .aria_label = textField(line, "name_en") + " (" + label + ")"})},
-      {"packed", packData(line)},
+      {"packed", packData(line, "base")},
       {"hint", packs > 0 ? "= " + core::formatBaseQty(line, base) : packRule(line)},
       {"rule", packRule(line)},
   };
@@ -82,8 +84,8 @@ json packAwareStepper(const json& line, const json& base_qty, const std::string&
 json receiptQtyInput(const json& line, const json& base_qty, const std::string& name, const std::string& label) {
   json out = {{"stepper", quantityStepper({.name = name, .value = base_qty, .size = "sm", .aria_label = label})}};
   if (core::isPacked(line)) {
-    const double base = number(base_qty).value_or(0);
-    out["packed"] = packData(line);
+    const double base = core::quantityValue(base_qty).value_or(0);
+    out["packed"] = packData(line, "packs");
     out["rule"] = packRule(line);
     out["hint"] = base > 0 ? "= " + core::formatPackHint(line, base).value_or("") : packRule(line);
   }
@@ -91,7 +93,7 @@ json receiptQtyInput(const json& line, const json& base_qty, const std::string& 
 }
 
 json packQtyDisplay(const json& line, const json& value, std::string_view tone, std::string_view empty_label) {
-  const auto v = number(value);
+  const auto v = core::quantityValue(value);
   if (!v) return {{"empty", true}, {"primary", empty_label}, {"tone", "muted"}};
   json out = {{"tone", tone}};
   if (!core::isPacked(line)) {
@@ -105,7 +107,7 @@ json packQtyDisplay(const json& line, const json& value, std::string_view tone, 
 
 json stageQtyCell(const json& line, const json& value, const std::optional<core::StageDelta>& delta,
                   std::string_view tone, bool pack_hint) {
-  const auto v = number(value);
+  const auto v = core::quantityValue(value);
   const bool removed = delta && delta->type == "removed";
   json out = {{"tone", tone}, {"removed", removed}};
   if (delta) {

@@ -31,6 +31,7 @@ struct StepperOptions {
 };
 json quantityStepper(const StepperOptions& options);  // partials/quantity/stepper
 
+// partials/quantity/pack_input, for both:
 // The review stepper: whole packs for whole-pack-only lines, else base units.
 json packAwareStepper(const json& line, const json& base_qty, const std::string& name, bool error = false);
 // Base units, decimals allowed, with a live pack hint for packed lines.

@@ -38,9 +38,9 @@ std::string page(const std::string& csrf) {
   b += cell("free", part("stepper", web::quantityStepper({.name = "free", .value = 2.5, .aria_label = "Free"})));
   b += cell("whole", part("stepper", web::quantityStepper({.name = "whole", .value = 3, .integer_only = true,
                                                            .max = 5, .aria_label = "Whole"})));
-  b += cell("review-box", part("pack_stepper", web::packAwareStepper(BOX, 80, "review_box")));
-  b += cell("review-rice", part("pack_stepper", web::packAwareStepper(RICE, 1.5, "review_rice")));
-  b += cell("receipt-box", part("receipt_input", web::receiptQtyInput(BOX, 40, "received_box")));
+  b += cell("review-box", part("pack_input", web::packAwareStepper(BOX, 80, "review_box")));
+  b += cell("review-rice", part("pack_input", web::packAwareStepper(RICE, 1.5, "review_rice")));
+  b += cell("receipt-box", part("pack_input", web::receiptQtyInput(BOX, 40, "received_box")));
   b += "<button class=\"btn btn-primary\" type=\"submit\" id=\"send\">Send</button></form>";
   b += "<pre id=\"results\"></pre><div id=\"displays\">";
   b += cell("pack-qty", part("pack_qty", web::packQtyDisplay(BOX, 60, "primary")));

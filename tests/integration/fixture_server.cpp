@@ -10,6 +10,7 @@
 #include "http/form.hpp"
 #include "services/audit.hpp"
 #include "services/auth.hpp"
+#include "services/order_steps.hpp"
 #include "services/revisions.hpp"
 #include "services/scope.hpp"
 #include "core/identity.hpp"
@@ -172,6 +173,17 @@ void setup(qordel::App& app) {
                   {"summary", recorded.summary},
                   {"totals", recorded.totals},
                   {"stored", recorded.id ? json(services::revisionDiffsFor(tx, p["record"]["id"])) : json()}};
+    });
+  });
+  // One workflow step as the stage actions take it: judged and written in
+  // one transaction, guarded by the status it acted on.
+  f.add("test.order_step", [](qordel::functions::Call& c) {
+    const json p = c.payload;
+    return c.app.db().write([&](qordel::db::Tx& tx) {
+      const auto step = services::beginOrderStep(tx, c.user, p.value("action", ""), p.value("order_id", ""),
+                                                 p.value("seen_status", ""));
+      return services::finishOrderStep(tx, c.user, step,
+                                       {p.value("changes", json::object()), p.value("notes", "")});
     });
   });
   f.add("test.entity", [](qordel::functions::Call& c) { return run_entity_op(c.app, c.payload); });
