@@ -69,14 +69,16 @@ json packAwareStepper(const json& line, const json& base_qty, const std::string&
   if (!core::isWholePackOnly(line))
     return {{"stepper", quantityStepper({.name = name, .value = base, .size = "sm", .error = error,
                                          .aria_label = textField(line, "name_en")})}};
-  const double packs = std::trunc(core::baseToPacks(line, base));
+  // Whole packs only; a stored part pack (older data) shows the whole packs
+  // in it, and the hint follows what the field shows.
+  const double packs = std::floor(core::baseToPacks(line, base) + 1e-9);
   const std::string label = packLabelOf(line);
   return {
       {"stepper", quantityStepper({.name = name, .value = packs, .integer_only = true, .size = "sm",
                                    .suffix = label + " only", .error = error,
                                    .aria_label = textField(line, "name_en") + " (" + label + ")"})},
       {"packed", packData(line, "base")},
-      {"hint", packs > 0 ? "= " + core::formatBaseQty(line, base) : packRule(line)},
+      {"hint", packs > 0 ? "= " + core::formatBaseQty(line, core::packsToBase(line, packs)) : packRule(line)},
       {"rule", packRule(line)},
   };
 }
