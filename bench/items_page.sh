@@ -48,3 +48,10 @@ measure ""
 measure "?q=item+12"
 measure "?pack=packed&sort=name_en&dir=desc"
 echo "bytes of the full page: $(curl -s -H "Authorization: Bearer $TOKEN" "http://127.0.0.1:$PORT/master/items" | wc -c)"
+# Whole answers as a browser gets them (gzip), against uncompressed.
+for flag in "" "--compressed"; do
+  for _ in $(seq 5); do
+    curl -s -o /dev/null $flag -w '%{time_total} %{size_download}\n' -H "Authorization: Bearer $TOKEN" \
+      "http://127.0.0.1:$PORT/master/items"
+  done | sort -n | awk -v f="${flag:-plain}" 'NR==3 {printf "full page %-12s median %5.1f ms, %d bytes on the wire\n", f, $1*1000, $2}'
+done

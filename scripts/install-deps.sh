@@ -9,7 +9,7 @@ packages=(
   # server libraries
   libboost1.74-dev nlohmann-json3-dev libsqlite3-dev libsqlitecpp-dev
   libpq-dev libmstch-dev libspdlog-dev libcli11-dev
-  libssl-dev libargon2-dev libcurl4-openssl-dev
+  libssl-dev libargon2-dev libcurl4-openssl-dev zlib1g-dev
   # desktop shell
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # tests

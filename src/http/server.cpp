@@ -1,5 +1,7 @@
 #include "http/server.hpp"
 
+#include "http/compression.hpp"
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -161,6 +163,7 @@ class Session : public std::enable_shared_from_this<Session> {
     spdlog::info("{} {} {} {:.1f}ms", request.method, raw_path, response.status, ms);
 
     if (response.stream && response.status == 200) return start_events(std::move(response));
+    compress_response(request, response);
     const bool keep = req.keep_alive() && !server_->stopping;
     send(std::move(response), req.version(), keep, req.method() == bhttp::verb::head);
   }

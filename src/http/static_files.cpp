@@ -1,5 +1,7 @@
 #include "http/static_files.hpp"
 
+#include "http/compression.hpp"
+
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -93,26 +95,32 @@ std::optional<Response> StaticFiles::serve(const Request& req) {
     c->etag = etag;
     c->last_modified = http_date(mtime);
     c->type = content_type_for(full);
+    // Compressed once, at the best level: these answers are served many times.
+    if (c->content.size() >= 1024 && compressible(c->type)) c->gzipped = gzip(c->content, 9);
     file = c;
     std::lock_guard lock(mutex_);
     cache_[rel.string()] = file;
   }
 
+  const bool gzipped = !file->gzipped.empty() && accepts_gzip(req);
+  const std::string etag = gzipped ? gzip_etag(file->etag) : file->etag;
   Response r;
-  r.set("ETag", file->etag);
+  r.set("ETag", etag);
   r.set("Last-Modified", file->last_modified);
+  if (!file->gzipped.empty()) r.set("Vary", "Accept-Encoding");
   r.set("Cache-Control", is_content_hashed(rel.filename().string())
                              ? "public, max-age=31536000, immutable"
                              : "no-cache");
   const std::string inm = req.header("If-None-Match");
   const std::string ims = req.header("If-Modified-Since");
-  if ((!inm.empty() && (inm == file->etag || inm == "*")) ||
+  if ((!inm.empty() && (inm == etag || inm == "*")) ||
       (inm.empty() && !ims.empty() && ims == file->last_modified)) {
     r.status = 304;
     return r;
   }
   r.set("Content-Type", file->type);
-  r.body = file->content;
+  if (gzipped) r.set("Content-Encoding", "gzip");
+  r.body = gzipped ? file->gzipped : file->content;
   return r;
 }
 

@@ -29,6 +29,7 @@ class StaticFiles {
     std::filesystem::file_time_type mtime;
     std::uintmax_t size;
     std::string content;
+    std::string gzipped;  // compressed once at load, for text files
     std::string etag;
     std::string last_modified;
     std::string type;

@@ -3,6 +3,8 @@
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import net from 'node:net';
+import http from 'node:http';
+import { gunzipSync } from 'node:zlib';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startServer, staticDir } from './harness.mjs';
@@ -18,6 +20,17 @@ function raw(server, bytes, { waitMs = 3000 } = {}) {
     socket.on('error', reject);
     socket.setTimeout(waitMs, () => { socket.destroy(); resolve(answer); });
     socket.write(bytes);
+  });
+}
+
+// GET with exactly these headers; the body as sent (never decompressed).
+function get(server, path, headers = {}) {
+  return new Promise((resolve, reject) => {
+    http.get(`${server.url}${path}`, { headers }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+    }).on('error', reject);
   });
 }
 
@@ -61,6 +74,30 @@ describe('HTTP server', () => {
     const head = await server.fetch('/robots.txt', { method: 'HEAD' });
     assert.equal(head.status, 200);
     assert.equal(await head.text(), '');
+  });
+
+  it('compresses text for clients that accept gzip, with its own validator', async () => {
+    const manifest = JSON.parse(readFileSync(join(staticDir, 'asset-manifest.json'), 'utf8'));
+    const path = `/${manifest['css/app.css']}`;
+    const file = readFileSync(join(staticDir, path));
+    const zipped = await get(server, path, { 'Accept-Encoding': 'gzip, deflate, br' });
+    assert.equal(zipped.headers['content-encoding'], 'gzip');
+    assert.equal(zipped.headers.vary, 'Accept-Encoding');
+    assert.ok(zipped.body.length < file.length / 2);
+    assert.deepEqual(gunzipSync(zipped.body), file);
+    const plain = await get(server, path, { 'Accept-Encoding': 'gzip;q=0' });
+    assert.equal(plain.headers['content-encoding'], undefined);
+    assert.deepEqual(plain.body, file);
+    assert.notEqual(zipped.headers.etag, plain.headers.etag, 'each variant has its own validator');
+    assert.equal((await get(server, path, { 'Accept-Encoding': 'gzip', 'If-None-Match': zipped.headers.etag })).status, 304);
+
+    // Pages are compressed as they are made; tiny answers and fonts are not.
+    const page = await get(server, '/login', { 'Accept-Encoding': 'gzip' });
+    assert.equal(page.headers['content-encoding'], 'gzip');
+    assert.match(gunzipSync(page.body).toString(), /<html/);
+    assert.equal((await get(server, '/healthz', { 'Accept-Encoding': 'gzip' })).headers['content-encoding'], undefined);
+    const font = await get(server, '/vendor/fonts/inter/inter-latin-400-normal.woff2', { 'Accept-Encoding': 'gzip' });
+    assert.equal(font.headers['content-encoding'], undefined);
   });
 
   it('never serves files outside the static folder', async () => {
