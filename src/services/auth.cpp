@@ -91,6 +91,10 @@ json token_row(db::Tx& tx, const std::string& kind, const std::string& token) {
 
 std::string insert_token(db::Tx& tx, const std::string& kind, const std::string& account_id,
                          const std::string& email, milliseconds life, json extra = json::object()) {
+  // Tokens nobody came back for would pile up: each new one clears the
+  // expired, which keeps the table about as large as the live sessions.
+  const std::string now = db::now_iso();
+  tx.execute("DELETE FROM auth_tokens WHERE expires_at <= ? OR idle_expires_at <= ?", {now, now});
   const std::string token = random_token();
   json row = {{"token_hash", token_hash(token)}, {"kind", kind}, {"expires_at", later(life)}};
   if (!account_id.empty()) row["account_id"] = account_id;

@@ -192,6 +192,21 @@ describe('API tokens and function access', () => {
     assert.equal(wrong.status, 400);
   });
 
+  it('clears expired tokens when it issues new ones, and keeps live ones', async () => {
+    const past = '2026-01-01T00:00:00.000Z';
+    const future = '2099-01-01T00:00:00.000Z';
+    for (const [hash, expires, idle] of [['old-link', past, null], ['idle-session', future, past], ['live', future, future]])
+      await server.entity('create', { table: 'auth_tokens', payload: { token_hash: hash, kind: 'session', expires_at: expires, idle_expires_at: idle } });
+    const res = await server.fetch('/auth/v1/token', {
+      method: 'POST', body: JSON.stringify({ email: server.admin.email, password: server.admin.password }),
+    });
+    assert.equal(res.status, 200);
+    const left = (await server.entity('list', { table: 'auth_tokens' })).map((t) => t.token_hash);
+    assert.ok(left.includes('live'));
+    assert.ok(!left.includes('old-link') && !left.includes('idle-session'));
+    assert.equal((await server.call('test.business_failure', {}, (await res.json()).access_token)).status, 200);
+  });
+
   it('refuses callers without a valid token (401) and roles a function is not for (403)', async () => {
     assert.equal((await server.call('test.business_failure', {}, null)).status, 401);
     assert.equal((await server.call('test.business_failure', {}, 'not-a-token')).status, 401);
