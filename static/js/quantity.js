@@ -44,7 +44,8 @@ function commit(field, value) {
 }
 
 function step(field, by) {
-  commit(field, readNumber(field.value) + by);
+  // Rounded so that 1.1 - 1 shows 0.1, not binary noise.
+  commit(field, Math.round((readNumber(field.value) + by) * 1e9) / 1e9);
 }
 
 const fieldOf = (el) => el.closest?.('[data-qty-stepper]')?.querySelector('.qty-field');

@@ -79,6 +79,9 @@ describe('quantity widgets in Chromium', () => {
     await free.press('ArrowDown');
     await free.press('ArrowDown');
     assert.equal(await free.inputValue(), '1.5');
+    await free.fill('1.1');
+    await free.press('ArrowDown');
+    assert.equal(await free.inputValue(), '0.1', 'no binary noise');
     await free.fill('abc');
     await free.press('ArrowUp');
     assert.equal(await free.inputValue(), '1', 'not a number counts as 0');
