@@ -3,7 +3,7 @@ import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { startServer } from '../integration/harness.mjs';
-import { launch, artifacts } from './browser.mjs';
+import { launch, artifacts, watchErrors } from './browser.mjs';
 
 describe('signing in and out in Chromium', () => {
   let server;
@@ -19,10 +19,8 @@ describe('signing in and out in Chromium', () => {
 
   it('goes from the sign-in page to / and back out', async () => {
     const page = await browser.newPage();
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(e.message));
     // The refused sign-in answers 422 on purpose; anything else is a fault.
-    page.on('console', (m) => { if (m.type() === 'error' && !/status of 422/.test(m.text())) errors.push(m.text()); });
+    const errors = watchErrors(page, /status of 422/);
 
     await page.goto(`${server.url}/`);
     assert.equal(new URL(page.url()).pathname, '/login');
