@@ -1,5 +1,8 @@
 #include "db/entities.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "db/values.hpp"
 
 namespace qordel::db {
@@ -34,6 +37,12 @@ const std::map<std::string, std::string, std::less<>> ENTITY_TABLES = {
     {"User", "users"},
     {"Waste", "waste"},
 };
+
+bool isPrivateTable(std::string_view table) {
+  static const std::array<std::string_view, 6> kPrivate = {
+      "auth_accounts", "auth_tokens", "sign_in_failures", "mail_outbox", "change_events", "schema_migrations"};
+  return std::find(kPrivate.begin(), kPrivate.end(), table) != kPrivate.end();
+}
 
 DataError::DataError(const std::string& label, const DbError& cause)
     : DbError("[" + label + "] " +

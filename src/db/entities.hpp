@@ -17,6 +17,11 @@ namespace qordel::db {
 // Entity name -> table.
 extern const std::map<std::string, std::string, std::less<>> ENTITY_TABLES;
 
+// Tables holding secrets or the server's own bookkeeping (password hashes,
+// session and link tokens, mail with sign-in links): never offered to
+// clients by name, whatever their role.
+bool isPrivateTable(std::string_view table);
+
 // Thrown by every entity operation: the engine's failure with the
 // operation's label in front of its message.
 struct DataError : DbError {

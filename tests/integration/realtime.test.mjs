@@ -65,9 +65,29 @@ for (const engine of engines) {
       }
     });
 
-    it('answers 404 for a table that does not exist, and 401 to a stranger', async () => {
-      const res = await server.fetch('/realtime/v1/no_such_table', { headers: server.authorized() });
-      assert.equal(res.status, 404);
+    it('shows a branch user only his branch, a record moving away as a delete', async () => {
+      const user = await server.makeUser(`bu-${engine}@q.test`, { app_role: 'branch_staff', assigned_branch_ids: ['b1'] });
+      const feed = await openFeed(server, '/realtime/v1/test_notes', user.token);
+      try {
+        const far = await server.entity('create', { payload: { title: 'far', branch_id: 'b2' } });
+        const near = await server.entity('create', { payload: { title: 'near', branch_id: 'b1' } });
+        assert.equal((await feed.next()).new.title, 'near', 'the other branch\'s insert never came');
+        await server.entity('update', { id: far.id, payload: { branch_id: 'b1', title: 'arrived' } });
+        const arrived = await feed.next();
+        assert.deepEqual([arrived.type, arrived.new.title, arrived.old], ['insert', 'arrived', null]);
+        await server.entity('update', { id: near.id, payload: { branch_id: 'b2', title: 'gone' } });
+        const gone = await feed.next();
+        assert.deepEqual([gone.type, gone.new, gone.old.title], ['delete', null, 'near']);
+      } finally {
+        feed.close();
+      }
+    });
+
+    it('answers 404 for a table that does not exist or is private, and 401 to a stranger', async () => {
+      for (const table of ['no_such_table', 'auth_accounts', 'auth_tokens', 'sign_in_failures', 'mail_outbox', 'change_events']) {
+        const res = await server.fetch(`/realtime/v1/${table}`, { headers: server.authorized() });
+        assert.equal(res.status, 404, table);
+      }
       const stranger = await server.fetch('/realtime/v1/test_notes', { headers: { Authorization: 'Bearer nope' } });
       assert.equal(stranger.status, 401);
     });
