@@ -22,8 +22,20 @@ struct CatalogTool {
 extern const std::array<CatalogTool, 4> CATALOG_TOOLS;
 
 struct OverviewCounts {
-  long items, sellable, direct, recipe, combos, paid_modifiers, unlinked, missing_pricing, unmapped,
-      recipe_missing_bom, boms, combo_definitions, modifier_groups, price_rows;
+  long items = 0;
+  long sellable = 0;        // sales SKUs not switched off
+  long direct = 0;
+  long recipe = 0;
+  long combos = 0;
+  long paid_modifiers = 0;
+  long unlinked = 0;        // direct SKUs without a stock item
+  long missing_pricing = 0; // sellable SKUs without any price row
+  long unmapped = 0;        // sellable SKUs without an Odoo product
+  long recipe_missing_bom = 0;
+  long boms = 0;            // distinct SKUs with an active recipe
+  long combo_definitions = 0;
+  long modifier_groups = 0;
+  long price_rows = 0;
 };
 
 // The seven cards: layer, title, subtitle, count, count label, health

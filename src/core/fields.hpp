@@ -2,6 +2,7 @@
 // empty text. Records are JSON objects keyed by column, as stored.
 #pragma once
 
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -25,6 +26,26 @@ inline std::string trimmedText(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const auto last = text.find_last_not_of(" \t\r\n\f\v");
   return std::string(text.substr(first, last - first + 1));
+}
+
+// Text with ASCII letters lower-cased (codes, e-mails, search needles).
+inline std::string lowerAscii(std::string_view text) {
+  std::string out(text);
+  for (auto& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// A finite number written as the whole text (blanks around it allowed);
+// nothing for anything else. For checking what a user typed.
+inline std::optional<double> strictNumber(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::string s(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+  char* end = nullptr;
+  const double d = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || !std::isfinite(d)) return std::nullopt;
+  return d;
 }
 
 // A quantity: a number, or a text holding one; nothing when null or an

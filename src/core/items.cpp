@@ -21,18 +21,6 @@ bool checked(const json& form, const char* key) {
   const auto v = field(form, key);
   return v == "on" || v == "true" || v == "1";
 }
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-// A finite number, or nothing for text that is not one.
-std::optional<double> number(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0' || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
 
 constexpr const char* kOptionalTexts[] = {"name_ar", "category", "subcategory", "posting_group", "barcode", "keywords"};
 
@@ -44,8 +32,9 @@ std::map<std::string, std::string> validateItemForm(const json& form, const json
   if (editing_id.empty()) {
     if (code.empty()) errors["item_code"] = "Item code is required.";
     else if (items.is_array()) {
+      const std::string key = lowerAscii(code);
       for (const auto& item : items) {
-        if (textField(item, "id") != editing_id && lower(textField(item, "item_code")) == lower(code)) {
+        if (lowerAscii(textField(item, "item_code")) == key) {
           errors["item_code"] = kCodeTaken;
           break;
         }
@@ -57,13 +46,13 @@ std::map<std::string, std::string> validateItemForm(const json& form, const json
   const std::string source = field(form, "source_type");
   if (source != "Store" && source != "Central Kitchen" && source != "Both") errors["source_type"] = "Choose a source type.";
   if (const auto cost = trimmed(form, "cost_per_base_unit"); !cost.empty()) {
-    const auto value = number(cost);
+    const auto value = strictNumber(cost);
     if (!value) errors["cost_per_base_unit"] = "Cost must be a number.";
     else if (*value < 0) errors["cost_per_base_unit"] = "Cost cannot be negative.";
   }
   if (checked(form, "is_packed")) {
     if (trimmed(form, "pack_unit").empty()) errors["pack_unit"] = "Pack unit is required for packed items.";
-    const auto pieces = number(trimmed(form, "pieces_per_pack"));
+    const auto pieces = strictNumber(trimmed(form, "pieces_per_pack"));
     if (!pieces || *pieces <= 0) errors["pieces_per_pack"] = "Pieces per pack must be greater than 0.";
   }
   return errors;
@@ -84,14 +73,14 @@ json itemRecordFromForm(const json& form, bool creating, const std::string& now)
     record["is_packed"] = true;
     record["pack_unit"] = trimmed(form, "pack_unit");
     record["pack_unit_ar"] = trimmed(form, "pack_unit_ar");
-    record["pieces_per_pack"] = number(trimmed(form, "pieces_per_pack")).value_or(0);
+    record["pieces_per_pack"] = strictNumber(trimmed(form, "pieces_per_pack")).value_or(0);
   } else {
     record["is_packed"] = false;
     record["pack_unit"] = "";
     record["pack_unit_ar"] = "";
     record["pieces_per_pack"] = 0;
   }
-  const auto cost = number(trimmed(form, "cost_per_base_unit"));
+  const auto cost = strictNumber(trimmed(form, "cost_per_base_unit"));
   record["cost_per_base_unit"] = cost ? json(*cost) : json(nullptr);
   record["cost_currency"] = "SAR";
   if (cost) record["cost_updated_at"] = now;
@@ -100,12 +89,12 @@ json itemRecordFromForm(const json& form, bool creating, const std::string& now)
 
 std::vector<const json*> filterItems(const json& items, const std::set<std::string>& linked_ids,
                                      const ItemFilters& f) {
-  const std::string needle = lower(trimmedText(f.search));
+  const std::string needle = lowerAscii(trimmedText(f.search));
   std::vector<const json*> kept;
   if (!items.is_array()) return kept;
   for (const auto& item : items) {
-    if (!needle.empty() && lower(textField(item, "name_en")).find(needle) == std::string::npos &&
-        lower(textField(item, "item_code")).find(needle) == std::string::npos &&
+    if (!needle.empty() && lowerAscii(textField(item, "name_en")).find(needle) == std::string::npos &&
+        lowerAscii(textField(item, "item_code")).find(needle) == std::string::npos &&
         (f.search.empty() || textField(item, "name_ar").find(f.search) == std::string::npos))
       continue;
     if (!f.source.empty() && textField(item, "source_type") != f.source) continue;
@@ -117,7 +106,7 @@ std::vector<const json*> filterItems(const json& items, const std::set<std::stri
   const std::string column = f.sort == "name_en" || f.sort == "category" ? f.sort : "item_code";
   std::vector<std::pair<std::string, const json*>> keyed;
   keyed.reserve(kept.size());
-  for (const json* item : kept) keyed.emplace_back(lower(textField(*item, column.c_str())), item);
+  for (const json* item : kept) keyed.emplace_back(lowerAscii(textField(*item, column.c_str())), item);
   std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
     return f.descending ? b.first < a.first : a.first < b.first;
   });

@@ -60,7 +60,6 @@ namespace {
 
 bool isCkOrder(const json& order) { return textField(order, "order_type") == CK_ORDER; }
 bool isStoreOrder(const json& order) { return textField(order, "order_type") == STORE_ORDER; }
-bool roleIs(const json& user, std::string_view role) { return getAppRole(user).value_or("") == role; }
 
 bool isAssignedDriver(const json& user, const json& order) {
   const auto& email = textField(user, "email");
@@ -187,7 +186,7 @@ bool allowed(std::string_view action, const json& user, const json& order, const
 
 bool isFulfillmentManager(const json& user, const json& order) {
   if (!order.is_object()) return false;
-  return isAdmin(user) || roleIs(user, "store_manager") || (isCkOrder(order) && roleIs(user, "ck_manager"));
+  return isAdmin(user) || isStoreManager(user) || (isCkOrder(order) && isCKManager(user));
 }
 
 bool isFulfillmentTeam(const json& user, const json& order) {
@@ -266,7 +265,7 @@ std::vector<std::string> timelineEventNames(const Transition& t, const json& ord
 
 Submission submissionFor(const json& user, std::string_view branch_id) {
   const auto assigned = getAssignedBranchIds(user);
-  const bool auto_approved = roleIs(user, "area_manager") &&
+  const bool auto_approved = isAreaManager(user) &&
                              std::find(assigned.begin(), assigned.end(), branch_id) != assigned.end();
   if (auto_approved)
     return {"Pending Store Manager Review",

@@ -15,21 +15,7 @@ constexpr double kWholeTolerance = 1e-9;
 // A number, or a text that is entirely one; nothing otherwise.
 std::optional<double> numeric(const json& v) {
   if (v.is_number()) return v.get<double>();
-  if (!v.is_string()) return std::nullopt;
-  const auto& s = v.get_ref<const std::string&>();
-  size_t start = s.find_first_not_of(" \t");
-  if (start == std::string::npos) return std::nullopt;
-  char* end = nullptr;
-  const double d = std::strtod(s.c_str() + start, &end);
-  if (end == s.c_str() + start) return std::nullopt;
-  while (*end == ' ' || *end == '\t') ++end;
-  if (*end != '\0' || !std::isfinite(d)) return std::nullopt;
-  return d;
-}
-
-std::string lower_ascii(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
+  return v.is_string() ? strictNumber(v.get_ref<const std::string&>()) : std::nullopt;
 }
 
 std::string trim_end(std::string s) {
@@ -118,7 +104,7 @@ std::optional<std::string> validatePackedBaseQty(const json& item, const json& b
   const double packs = *v / piecesPerPack(item);
   if (std::fabs(packs - std::round(packs)) <= kWholeTolerance) return std::nullopt;
   const std::string label = packLabel(item).value_or("");
-  const std::string plural = label.empty() ? "pack" : lower_ascii(label);
+  const std::string plural = label.empty() ? "pack" : lowerAscii(label);
   return trim_end("This item can only be ordered in full " + plural + "s (1 " + (label.empty() ? "pack" : label) +
                   " = " + formatQty(piecesPerPack(item)) + " " + textField(item, "unit")) + ")";
 }

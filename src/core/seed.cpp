@@ -9,10 +9,6 @@
 namespace qordel::core {
 
 namespace {
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 }  // namespace
 
 std::string buildItemCode(std::string_view source_type, long index) {
@@ -39,12 +35,12 @@ json itemsToSeed(const json& seed_items, std::string_view source_type, const jso
   std::set<std::string> names;
   long of_type = 0;
   for (const auto& item : existing) {
-    names.insert(lower(textField(item, "name_en")));
+    names.insert(lowerAscii(textField(item, "name_en")));
     if (textField(item, "source_type") == source_type) ++of_type;
   }
   json out = json::array();
   for (const auto& item : seed_items) {
-    if (names.count(lower(textField(item, "name_en")))) continue;
+    if (names.count(lowerAscii(textField(item, "name_en")))) continue;
     json row = item;
     row["item_code"] = buildItemCode(source_type, of_type + static_cast<long>(out.size()));
     row["source_type"] = source_type;

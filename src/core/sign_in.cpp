@@ -9,12 +9,6 @@ namespace qordel::core {
 
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
 bool is_local_path(std::string_view p) {
   if (p.empty() || p.front() != '/') return false;
   if (p.size() > 1 && (p[1] == '/' || p[1] == '\\')) return false;  // "//host", "/\host"
@@ -35,7 +29,7 @@ std::string safeReturnAddress(std::string_view next, std::string_view own_origin
 }
 
 std::string signInFailureMessage(std::string_view failure) {
-  const std::string text = lower(failure);
+  const std::string text = lowerAscii(failure);
   auto has = [&](std::string_view s) { return text.find(s) != std::string::npos; };
   if (has("invalid login credentials")) return "Wrong email or password.";
   if (has("email not confirmed")) return "Confirm your email first (check your inbox).";

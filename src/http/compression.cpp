@@ -8,7 +8,6 @@ namespace qordel::http {
 
 namespace {
 
-// Below this a compressed answer saves less than it costs.
 constexpr std::size_t kMinSize = 1024;
 // Pages are compressed per request: fast over small.
 constexpr int kDynamicLevel = 4;
@@ -42,7 +41,8 @@ bool accepts_gzip(const Request& req) {
   return false;
 }
 
-bool compressible(std::string_view content_type) {
+bool worth_gzip(std::size_t size, std::string_view content_type) {
+  if (size < kMinSize) return false;
   const std::string type = lower(content_type.substr(0, content_type.find(';')));
   return type.starts_with("text/") || type == "application/javascript" || type == "application/json" ||
          type == "image/svg+xml" || type == "application/manifest+json";
@@ -72,9 +72,7 @@ std::string gzip_etag(std::string_view etag) {
 }
 
 void compress_response(const Request& req, Response& res) {
-  if (res.body.size() < kMinSize || !res.header("Content-Encoding").empty() ||
-      !compressible(res.header("Content-Type")))
-    return;
+  if (!res.header("Content-Encoding").empty() || !worth_gzip(res.body.size(), res.header("Content-Type"))) return;
   res.set("Vary", "Accept-Encoding");
   if (!accepts_gzip(req)) return;
   res.body = gzip(res.body, kDynamicLevel);

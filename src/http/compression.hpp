@@ -11,7 +11,8 @@
 namespace qordel::http {
 
 bool accepts_gzip(const Request& req);
-bool compressible(std::string_view content_type);
+// Text of at least 1 KB: smaller answers save less than compressing costs.
+bool worth_gzip(std::size_t size, std::string_view content_type);
 std::string gzip(std::string_view data, int level);
 // The validator of the compressed variant of an answer with `etag`.
 std::string gzip_etag(std::string_view etag);

@@ -96,7 +96,7 @@ std::optional<Response> StaticFiles::serve(const Request& req) {
     c->last_modified = http_date(mtime);
     c->type = content_type_for(full);
     // Compressed once, at the best level: these answers are served many times.
-    if (c->content.size() >= 1024 && compressible(c->type)) c->gzipped = gzip(c->content, 9);
+    if (worth_gzip(c->content.size(), c->type)) c->gzipped = gzip(c->content, 9);
     file = c;
     std::lock_guard lock(mutex_);
     cache_[rel.string()] = file;

@@ -11,10 +11,7 @@ namespace qordel::pages {
 
 void install_catalog(App& app) {
   app.screen("/master/catalog", [&app](http::Request& req, web::Caller& caller) {
-    const auto c = services::countCatalog(app.db());
-    web::json cards = core::overviewCards({c.items, c.sellable, c.direct, c.recipe, c.combos, c.paid_modifiers,
-                                            c.unlinked, c.missing_pricing, c.unmapped, c.recipe_missing_bom, c.boms,
-                                            c.combo_definitions, c.modifier_groups, c.price_rows});
+    web::json cards = core::overviewCards(services::countCatalog(app.db()));
     for (auto& card : cards) {
       const std::string health = card["health"];
       card["health_" + health] = true;

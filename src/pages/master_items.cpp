@@ -105,7 +105,7 @@ void append_row(std::string& out, const json& item, const std::map<std::string, 
   put("</td><td>");
   if (core::isPacked(item)) {
     put("<span class=\"chip tone-grey\">");
-    esc(core::formatQty(item["pieces_per_pack"]) + " " + textField(item, "unit") + " / " + *core::packLabel(item));
+    esc(core::formatBaseQty(item, core::piecesPerPack(item)) + " / " + *core::packLabel(item));
     put("</span>");
   } else {
     put("\xE2\x80\x94");

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/fields.hpp"
 #include "core/timestamps.hpp"
 #include "db/entities.hpp"
 #include "db/values.hpp"
@@ -38,13 +39,7 @@ std::string base64url(const unsigned char* data, size_t n) {
   return out;
 }
 
-std::string lower_trimmed(std::string s) {
-  auto not_space = [](unsigned char c) { return !std::isspace(c); };
-  s.erase(s.begin(), std::find_if(s.begin(), s.end(), not_space));
-  s.erase(std::find_if(s.rbegin(), s.rend(), not_space).base(), s.end());
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
+std::string lower_trimmed(const std::string& s) { return core::lowerAscii(core::trimmedText(s)); }
 
 std::string later(milliseconds offset) { return db::iso_from_now(offset); }
 

@@ -49,11 +49,11 @@ long number(const db::json& row, const char* key) {
 
 }  // namespace
 
-CatalogCounts countCatalog(db::Database& db) {
+core::OverviewCounts countCatalog(db::Database& db) {
   return db.read([](db::Tx& tx) {
     const auto skus = tx.query(kSkuCounts, {true, true, true, true}).at(0);
     const auto tables = tx.query(kTableCounts, {true}).at(0);
-    CatalogCounts c;
+    core::OverviewCounts c;
     c.items = number(tables, "items");
     c.sellable = number(skus, "sellable");
     c.direct = number(skus, "direct");

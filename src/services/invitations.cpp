@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "app.hpp"
+#include "core/fields.hpp"
 #include "core/sign_in.hpp"
 #include "services/auth.hpp"
 
 namespace qordel::services {
 
 db::json inviteUser(App& app, const std::string& raw_email, const std::string& /*role*/) {
-  std::string email = core::trimmedEmail(raw_email);
-  std::transform(email.begin(), email.end(), email.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string email = core::lowerAscii(core::trimmedEmail(raw_email));
   if (email.empty()) throw std::invalid_argument("Email is required");
   const std::string token = app.db().write([&](db::Tx& tx) { return auth::create_sign_in_link(tx, email); });
   const std::string link = app.base_url() + "/auth/link?token=" + token;

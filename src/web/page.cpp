@@ -69,7 +69,7 @@ http::Response render_document(App& app, const http::Request& req, const Caller&
   for (const auto& n : notices) notice_data.push_back(n.to_json());
 
   json data = {{"title", doc.title},
-               {"body", doc.body},
+               {"body", std::move(doc.body)},
                {"bare", doc.bare},
                {"csrf", caller.csrf_token},
                {"assets", app.assets().for_pages()},
