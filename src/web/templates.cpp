@@ -1,6 +1,7 @@
 #include "web/templates.hpp"
 
 #include <fstream>
+#include <vector>
 
 #include <mstch/mstch.hpp>
 
@@ -53,6 +54,35 @@ mstch::node to_node(const nlohmann::json& j) {
   }
 }
 
+// The partials a template can reach, through nested ones too. mstch parses
+// every partial it is handed on every render, so each template gets only
+// its own, worked out once.
+const std::map<std::string, std::string>& partials_of(const std::string& name) {
+  static const auto reachable = [] {
+    const auto& all = embedded_templates();
+    std::map<std::string, std::map<std::string, std::string>> out;
+    for (const auto& [root, _] : all) {
+      auto& found = out[root];
+      std::vector<std::string> pending = {root};
+      while (!pending.empty()) {
+        const std::string& text = all.at(pending.back());
+        pending.pop_back();
+        for (auto at = text.find("{{>"); at != std::string::npos; at = text.find("{{>", at + 3)) {
+          const auto end = text.find("}}", at);
+          if (end == std::string::npos) break;
+          std::string partial = text.substr(at + 3, end - at - 3);
+          partial.erase(0, partial.find_first_not_of(' '));
+          partial.erase(partial.find_last_not_of(' ') + 1);
+          const auto entry = all.find(partial);
+          if (entry != all.end() && found.emplace(partial, entry->second).second) pending.push_back(partial);
+        }
+      }
+    }
+    return out;
+  }();
+  return reachable.at(name);
+}
+
 }  // namespace
 
 std::string render(const std::string& name, const nlohmann::json& data) {
@@ -65,7 +95,7 @@ std::string render(const std::string& name, const nlohmann::json& data) {
   const auto& all = embedded_templates();
   auto it = all.find(name);
   if (it == all.end()) throw std::runtime_error("no template " + name);
-  return mstch::render(it->second, to_node(data), all);
+  return mstch::render(it->second, to_node(data), partials_of(name));
 }
 
 void Assets::load(const std::filesystem::path& static_dir) {
