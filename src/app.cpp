@@ -56,8 +56,7 @@ void App::ensure_first_admin() {
   if (services::auth::any_account(*db_)) return;
   const std::string password = services::auth::generated_password();
   db_->write([&](db::Tx& tx) {
-    services::auth::create_account(tx, settings_.admin_email, password,
-                                   {{"role", "admin"}, {"app_role", "super_admin"}, {"full_name", "Administrator"}});
+    services::auth::create_administrator(tx, settings_.admin_email, password);
   });
   // Shown once, on the console of whoever started the server.
   std::cout << "\n  First start: an administrator account was created.\n"

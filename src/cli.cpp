@@ -21,8 +21,7 @@ int create_administrator(App& app, const std::string& email, std::string passwor
   app.db().write([&](db::Tx& tx) {
     if (services::auth::find_account_by_email(tx, email))
       throw std::invalid_argument("An account for " + email + " already exists");
-    services::auth::create_account(tx, email, password,
-                                   {{"role", "admin"}, {"app_role", "super_admin"}, {"full_name", "Administrator"}});
+    services::auth::create_administrator(tx, email, password);
   });
   std::cout << "Administrator " << email << " created.\n";
   if (generated) std::cout << "Password: " << password << "\n(shown once; keep it safe)\n";

@@ -155,6 +155,11 @@ Account create_account(db::Tx& tx, const std::string& email, const std::string& 
   return {id, email};
 }
 
+Account create_administrator(db::Tx& tx, const std::string& email, const std::string& password) {
+  return create_account(tx, email, password,
+                        {{"role", "admin"}, {"app_role", "super_admin"}, {"full_name", "Administrator"}});
+}
+
 std::optional<Account> find_account_by_email(db::Tx& tx, const std::string& email) {
   auto found = db::rows::filter(tx, "auth_accounts", {{"email_key", lower_trimmed(email)}}, "", 1);
   if (found.empty()) return std::nullopt;

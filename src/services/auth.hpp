@@ -44,6 +44,9 @@ struct Account {
 // for an account that sets it through a sign-in link.
 Account create_account(db::Tx& tx, const std::string& email, const std::string& password,
                        const json& user_fields);
+// An administrator with every right: the first account, or one added from
+// the command line.
+Account create_administrator(db::Tx& tx, const std::string& email, const std::string& password);
 std::optional<Account> find_account_by_email(db::Tx& tx, const std::string& email);
 bool any_account(db::Database& db);
 void set_password(db::Tx& tx, const std::string& account_id, const std::string& password);

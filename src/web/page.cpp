@@ -8,6 +8,7 @@
 #include "core/saudi_time.hpp"
 #include "web/navigation.hpp"
 #include "web/templates.hpp"
+#include "web/ui.hpp"
 
 namespace qordel::web {
 
@@ -15,24 +16,11 @@ namespace {
 
 constexpr const char* kNoticeCookie = "qordel_notice";
 
-// The first character of a text (a whole UTF-8 sequence), ASCII upper-cased.
-std::string initial_of(const std::string& s) {
-  if (s.empty()) return "";
-  size_t len = 1;
-  const auto c = static_cast<unsigned char>(s[0]);
-  if (c >= 0xF0) len = 4;
-  else if (c >= 0xE0) len = 3;
-  else if (c >= 0xC0) len = 2;
-  std::string out = s.substr(0, len);
-  if (len == 1) out[0] = static_cast<char>(std::toupper(c));
-  return out;
-}
-
 json layout_data(const http::Request& req, const Caller& caller) {
   const json& user = caller.user;
   const std::string full_name = user.is_object() && user["full_name"].is_string() ? user["full_name"].get<std::string>() : "";
-  std::string initial = initial_of(full_name);
-  if (initial.empty()) initial = initial_of(caller.email);
+  std::string initial = firstLetter(full_name);
+  if (initial.empty()) initial = firstLetter(caller.email);
   if (initial.empty()) initial = "U";
   return {{"groups", sideNavigation(user, req.path)},
           {"palette", paletteEntries()},

@@ -37,17 +37,20 @@ constexpr std::array<Tone, 36> kTones = {{
 std::string initials_of(const std::string& name) {
   std::istringstream words(name);
   std::string word, out;
-  for (int n = 0; n < 2 && words >> word; ++n) {
-    const auto c = static_cast<unsigned char>(word[0]);
-    size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    std::string first = word.substr(0, len);
-    if (len == 1) first[0] = static_cast<char>(std::toupper(c));
-    out += first;
-  }
+  for (int n = 0; n < 2 && words >> word; ++n) out += firstLetter(word);
   return out;
 }
 
 }  // namespace
+
+std::string firstLetter(std::string_view s) {
+  if (s.empty()) return "";
+  const auto c = static_cast<unsigned char>(s[0]);
+  const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+  std::string out(s.substr(0, len));
+  if (len == 1) out[0] = static_cast<char>(std::toupper(c));
+  return out;
+}
 
 std::string_view statusTone(std::string_view status) {
   if (status.empty()) return "grey";

@@ -13,6 +13,10 @@ std::string_view statusTone(std::string_view status);
 // {status, tone} for partials/status_badge.
 nlohmann::json statusBadge(std::string_view status);
 
+// The first character of a text (a whole UTF-8 sequence), ASCII upper-cased:
+// the letter in an avatar.
+std::string firstLetter(std::string_view text);
+
 struct ActorForm {
   bool compact = false;
   bool avatar = true;
